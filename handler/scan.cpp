@@ -1,0 +1,293 @@
+// Indexing: the walk over the block chain and the classification of each picture
+// block into an IconEntry.
+
+#include "vorlixhandler_p.h"
+
+#include <QIODevice>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+const QByteArray PngSignature("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12);
+const QByteArray Jpeg2000Signature("\0\0\0\x0cjP  \r\n\x87\n", 12);
+
+// The payload of a block is skipped with a signed 32-bit count. A negative count
+// (a block length below 8 wrapped around) moves nothing and marks the stream as
+// failed, as running off the end of the device does.
+int skipPayload(QDataStream &stream, quint32 length)
+{
+    const qint32 count = qint32(length);
+    if (count < 0) {
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return -1;
+    }
+    return stream.skipRawData(count);
+}
+
+// A position beyond the device's end is taken as the end itself: nothing can be read
+// there either way, and seeking a writable buffer past its end would grow it.
+bool seekWithin(QIODevice *device, qint64 position)
+{
+    return device->seek(qMin(position, device->size()));
+}
+
+bool isVariantContainer(quint32 type)
+{
+    return type == osType("drop") || type == osType("odrp") || type == osType("open")
+        || type == osType("over") || type == osType("tile");
+}
+
+// A side length qualifies when the square root came out whole and is a multiple of
+// 16 (every power of two from 16 up is one too).
+bool qualifies(double root, int rounded)
+{
+    return root == rounded && (rounded % 16 == 0 || (root >= 16 && (rounded & (rounded - 1)) == 0));
+}
+
+quint32 rle24Side(quint32 group)
+{
+    switch (group) {
+    case 'h':
+        return 48;
+    case 'l':
+        return 32;
+    case 's':
+        return 16;
+    case 't':
+        return 128;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool VorlixHandler::ensureScanned() const
+{
+    if (scanState != NotScanned)
+        return scanState == Scanned;
+    // The index is filled lazily by the first operation that needs it, const or not.
+    auto *self = const_cast<VorlixHandler *>(this);
+    self->scanState = self->scanDevice() ? Scanned : ScanFailed;
+    return scanState == Scanned;
+}
+
+bool VorlixHandler::scanDevice()
+{
+    QIODevice *dev = device();
+    if (!dev || !dev->isReadable() || dev->isSequential())
+        return false;
+    if (!dev->seek(0))
+        return false;
+
+    QDataStream stream(dev);
+    stream.setByteOrder(QDataStream::BigEndian);
+    qint64 expectedEnd = dev->size();
+    bool tableSeen = false;
+
+    for (;;) {
+        if (stream.atEnd() && dev->pos() >= expectedEnd)
+            return true;
+        BlockHeader header;
+        stream >> header;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+
+        const qint64 payloadPosition = dev->pos();
+        const quint32 payloadLength = header.length - 8;
+        const qint64 blockEnd = payloadPosition + payloadLength;
+
+        if (header.ostype == 0) {
+            qWarning("VorlixHandler::scanDevice(): Failed, bad header at pos %s. OSType \"%s\", "
+                     "length %u",
+                QByteArray::number(payloadPosition).constData(),
+                osTypeBytes(header.ostype).constData(), header.length);
+            return false;
+        }
+
+        if (header.ostype == osType("icns")) {
+            // The root holds the whole file; its payload is the chain of top-level
+            // blocks, so the walk goes on into it.
+            if (payloadPosition == 8) {
+                expectedEnd = header.length;
+                if (dev->size() < qint64(header.length)) {
+                    qWarning("VorlixHandler::scanDevice(): Failed, file is incomplete.");
+                    return false;
+                }
+            } else {
+                skipPayload(stream, payloadLength);
+            }
+            continue;
+        }
+
+        if (header.ostype == osType("TOC ")) {
+            if (payloadPosition != 16) {
+                skipPayload(stream, payloadLength);
+                continue;
+            }
+            // Each entry describes one of the blocks that follow the table, in file
+            // order and without gaps; Q runs along their payload positions.
+            const quint32 entryCount = payloadLength / 8;
+            qint64 runningPosition = qint64(header.length) + 16;
+            tableSeen = true;
+            for (quint32 i = 0; i < entryCount; ++i) {
+                BlockHeader entry;
+                stream >> entry;
+                if (entry.ostype == 0) {
+                    qWarning("VorlixHandler::scanDevice(): Warning! Table of contents contains a "
+                             "bad entry! Stop at device pos: %s bytes. This file may be corrupted.",
+                        QByteArray::number(dev->pos()).constData());
+                    if (!seekWithin(dev, blockEnd))
+                        return false;
+                    break;
+                }
+                if (!parseIconEntryInfo(entry, runningPosition, 0))
+                    return false;
+                runningPosition += entry.length;
+                if (runningPosition == expectedEnd)
+                    return true;
+            }
+            continue;
+        }
+
+        if (isVariantContainer(header.ostype)) {
+            const quint32 maxInnerLength = qMax<quint32>(8, payloadLength);
+            while (dev->pos() < blockEnd) {
+                BlockHeader inner;
+                stream >> inner;
+                if (inner.ostype == 0 || inner.length < 8 || inner.length > maxInnerLength)
+                    break;
+                if (!parseIconEntryInfo(inner, dev->pos(), header.ostype))
+                    return false;
+                if (skipPayload(stream, inner.length - 8) < 0)
+                    return false;
+            }
+            if (dev->pos() != blockEnd) {
+                qWarning("Scan of the icon variant container (\"%s\") failed at pos %s.\n"
+                         "Reason: Scan didn't reach the end of this container's block, delta: %s "
+                         "bytes. This file may be corrupted.",
+                    osTypeBytes(header.ostype).constData(),
+                    QByteArray::number(dev->pos()).constData(),
+                    QByteArray::number(blockEnd - dev->pos()).constData());
+                if (!seekWithin(dev, blockEnd))
+                    return false;
+            }
+            continue;
+        }
+
+        if (header.ostype == osType("clut") || header.ostype == osType("icnV")) {
+            skipPayload(stream, payloadLength);
+            continue;
+        }
+
+        if (!(tableSeen && indexedOffsets.contains(payloadPosition))) {
+            if (!parseIconEntryInfo(header, payloadPosition, 0))
+                return false;
+        }
+        skipPayload(stream, payloadLength);
+    }
+}
+
+bool VorlixHandler::parseIconEntryInfo(
+    const BlockHeader &header, qint64 payloadPosition, quint32 variant)
+{
+    IconEntry entry;
+    entry.ostype = header.ostype;
+    entry.variant = variant;
+    entry.dataLength = header.length - 8;
+    entry.dataOffset = payloadPosition;
+
+    // The first 12 payload bytes tell PNG and JPEG 2000 streams apart from pixel
+    // data. A payload shorter than that lets the following bytes take part.
+    QIODevice *dev = device();
+    const qint64 startPosition = dev->pos();
+    QByteArray head;
+    if (startPosition == payloadPosition) {
+        head = dev->peek(12);
+    } else if (payloadPosition < dev->size()) {
+        if (!dev->seek(payloadPosition))
+            return false;
+        head = dev->peek(12);
+        if (!dev->seek(startPosition))
+            return false;
+    }
+    if (head == PngSignature) {
+        entry.dataFormat = IconEntry::FormatPng;
+        entry.flags = IconEntry::HoldsImage;
+    } else if (head == Jpeg2000Signature) {
+        entry.dataFormat = IconEntry::FormatJpeg2000;
+        entry.flags = IconEntry::HoldsImage;
+    }
+
+    // The type code names a group letter, a depth and an optional mask suffix:
+    // "ICN#", "icl8", "il32", "l8mk". Leading letters before the group are ignored.
+    QByteArray codeBytes = osTypeBytes(header.ostype);
+    const int zero = codeBytes.indexOf('\0');
+    if (zero >= 0)
+        codeBytes.truncate(zero);
+    const QString code = QString::fromLatin1(codeBytes);
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\\d]{0,2})(?<mask>[#mk]{0,2})$"));
+    const QRegularExpressionMatch match = pattern.match(code);
+    if (!match.hasMatch()) {
+        qWarning("parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", qPrintable(code));
+        return true;
+    }
+    const QString group = match.captured(QStringLiteral("group"));
+    const QString depth = match.captured(QStringLiteral("depth"));
+    const bool hasMaskSuffix = !match.captured(QStringLiteral("mask")).isEmpty();
+    const ushort groupCode = group.at(0).unicode();
+    entry.group = groupCode <= 255 ? groupCode : 0;
+
+    if (entry.dataFormat == IconEntry::FormatUnknown) {
+        if (!depth.isEmpty())
+            entry.depth = depth.toUInt(nullptr, 10);
+        if (entry.depth == 0)
+            entry.depth = 1;
+
+        // Uncompressed pixel data is recognised by its length: a whole square of
+        // pixels is one picture, two such squares a picture followed by its mask.
+        const double bytesPerPixel = entry.depth * 0.125;
+        const double pixels = double(entry.dataLength) / bytesPerPixel;
+        const double side1 = std::sqrt(pixels);
+        const double side2 = std::sqrt(pixels * 0.5);
+        const int rounded1 = qRound(side1);
+        const int rounded2 = qRound(side2);
+
+        if (qualifies(side1, rounded1)) {
+            entry.width = entry.height = quint32(rounded1);
+            entry.dataFormat = IconEntry::FormatRaw;
+            entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
+        } else if (qualifies(side2, rounded2)) {
+            entry.width = entry.height = quint32(rounded2);
+            entry.dataFormat = IconEntry::FormatRaw;
+            entry.flags = IconEntry::HoldsImage | IconEntry::HoldsMask;
+        } else if (entry.group == 'm') {
+            // The mini icons are 16 x 12, alone or followed by their mask.
+            entry.width = 16;
+            entry.height = 12;
+            entry.dataFormat = IconEntry::FormatRaw;
+            entry.flags = entry.dataLength == 48 * entry.depth
+                ? IconEntry::HoldsImage | IconEntry::HoldsMask
+                : IconEntry::HoldsImage;
+        } else if (entry.depth == 32) {
+            // Run-length coded 24-bit colour: the side follows from the group letter.
+            entry.width = entry.height = rle24Side(entry.group);
+            if (entry.width == 0)
+                qWarning("parseIconEntryInfo(): Failed, 32bit icon from an unknown group. "
+                         "OSType: \"%s\"",
+                    qPrintable(code));
+            entry.dataFormat = IconEntry::FormatRle24;
+            entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
+        }
+    }
+
+    if (entry.flags & IconEntry::HoldsMask)
+        masks.append(entry);
+    if (entry.flags & IconEntry::HoldsImage)
+        icons.append(entry);
+    if (entry.flags != 0)
+        indexedOffsets.insert(entry.dataOffset);
+    return true;
+}

@@ -1,0 +1,111 @@
+// The handler shell: probing, the multi-image interface and the sub-type option.
+
+#include "vorlixhandler_p.h"
+
+#include <QIODevice>
+#include <QVariant>
+
+QByteArray osTypeBytes(quint32 code)
+{
+    QByteArray bytes(4, '\0');
+    bytes[0] = char(code >> 24);
+    bytes[1] = char(code >> 16);
+    bytes[2] = char(code >> 8);
+    bytes[3] = char(code);
+    return bytes;
+}
+
+QDataStream &operator>>(QDataStream &stream, BlockHeader &header)
+{
+    stream >> header.ostype >> header.length;
+    return stream;
+}
+
+bool IconEntry::operator==(const IconEntry &other) const
+{
+    return ostype == other.ostype && variant == other.variant && group == other.group
+        && width == other.width && height == other.height && depth == other.depth
+        && flags == other.flags && dataFormat == other.dataFormat && dataLength == other.dataLength
+        && dataOffset == other.dataOffset;
+}
+
+VorlixHandler::VorlixHandler() = default;
+
+VorlixHandler::~VorlixHandler() = default;
+
+QByteArray VorlixHandler::name() const
+{
+    return QByteArrayLiteral("icns");
+}
+
+bool VorlixHandler::canRead(QIODevice *device)
+{
+    if (!device || !device->isReadable()) {
+        qWarning("VorlixHandler::canRead() called without a readable device");
+        return false;
+    }
+    if (device->peek(4) != "icns")
+        return false;
+    // The index needs seeking back and forth; a pipe cannot give that.
+    if (device->isSequential()) {
+        qWarning("VorlixHandler::canRead() called on a sequential device");
+        return false;
+    }
+    return true;
+}
+
+bool VorlixHandler::canRead() const
+{
+    if (scanState == NotScanned) {
+        if (!canRead(device()))
+            return false;
+    } else if (scanState == ScanFailed) {
+        return false;
+    }
+    setFormat("icns");
+    return true;
+}
+
+bool VorlixHandler::supportsOption(ImageOption option) const
+{
+    return option == SubType;
+}
+
+QVariant VorlixHandler::option(ImageOption option) const
+{
+    if (!supportsOption(option))
+        return {};
+    if (!ensureScanned())
+        return {};
+    if (option != SubType)
+        return {};
+    const int count = imageCount();
+    if (count <= 0 || currentIndex < 0 || currentIndex >= count)
+        return {};
+
+    const IconEntry &entry = icons.at(currentIndex);
+    if (entry.variant == 0)
+        return osTypeBytes(entry.ostype);
+    return QByteArray(osTypeBytes(entry.variant) + '-' + osTypeBytes(entry.ostype));
+}
+
+int VorlixHandler::imageCount() const
+{
+    if (!ensureScanned())
+        return 0;
+    return icons.size();
+}
+
+bool VorlixHandler::jumpToImage(int imageNumber)
+{
+    const int count = imageCount();
+    if (imageNumber < 0 || imageNumber >= count)
+        return false;
+    currentIndex = imageNumber;
+    return true;
+}
+
+bool VorlixHandler::jumpToNextImage()
+{
+    return jumpToImage(currentIndex + 1);
+}

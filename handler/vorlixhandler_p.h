@@ -1,0 +1,114 @@
+#ifndef VORLIXHANDLER_P_H
+#define VORLIXHANDLER_P_H
+
+#include <QDataStream>
+#include <QImage>
+#include <QImageIOHandler>
+#include <QSet>
+#include <QVector>
+
+// An OSType is a four-character block type code kept as a 32-bit number whose most
+// significant byte is the first character; the file stores it big-endian.
+constexpr quint32 osType(const char (&code)[5])
+{
+    return quint32(quint8(code[0])) << 24 | quint32(quint8(code[1])) << 16
+        | quint32(quint8(code[2])) << 8 | quint32(quint8(code[3]));
+}
+
+// The four bytes of a type code, most significant first; zero bytes are kept.
+QByteArray osTypeBytes(quint32 code);
+
+// The 8-byte header of a block, and the form of a table-of-contents entry. `length`
+// counts the whole block, these 8 bytes included.
+struct BlockHeader
+{
+    quint32 ostype = 0;
+    quint32 length = 0;
+};
+
+QDataStream &operator>>(QDataStream &stream, BlockHeader &header);
+
+// The index record of one picture block. The payload stays on the device.
+struct IconEntry
+{
+    enum Flags : quint32 {
+        HoldsImage = 1,
+        HoldsMask = 2,
+    };
+    enum DataFormat : quint32 {
+        FormatUnknown = 0,
+        FormatRaw = 1,
+        FormatRle24 = 2,
+        FormatPng = 3,
+        FormatJpeg2000 = 4,
+    };
+
+    quint32 ostype = 0;
+    quint32 variant = 0; // type code of the enclosing variant container, 0 at top level
+    quint32 group = 0; // the group letter of the type code, as a Latin-1 code
+    quint32 width = 0;
+    quint32 height = 0;
+    quint32 depth = 0;
+    quint32 flags = 0;
+    quint32 dataFormat = FormatUnknown;
+    quint32 dataLength = 0; // block length - 8, wrapping for lengths below 8
+    qint64 dataOffset = 0; // device position of the first payload byte
+
+    bool operator==(const IconEntry &other) const;
+    bool operator!=(const IconEntry &other) const { return !(*this == other); }
+};
+Q_DECLARE_TYPEINFO(IconEntry, Q_PRIMITIVE_TYPE);
+
+// The fixed colour tables of the 1, 4 and 8-bit classic pictures.
+const QVector<QRgb> &palette2();
+const QVector<QRgb> &palette16();
+const QVector<QRgb> &palette256();
+
+// No picture whose decoded form would need more than this is made: a file sets its
+// pictures' geometry freely through length fields, and real icons stay far below it
+// (1024 x 1024 x 4 bytes = 4 MiB).
+constexpr qint64 MaxImageBytes = 256 * 1024 * 1024;
+
+class VorlixHandler : public QImageIOHandler
+{
+public:
+    enum ScanState {
+        ScanFailed = -1,
+        NotScanned = 0,
+        Scanned = 1,
+    };
+
+    VorlixHandler();
+    ~VorlixHandler() override;
+
+    QByteArray name() const override;
+    bool canRead() const override;
+    bool read(QImage *image) override;
+    bool write(const QImage &image) override;
+    QVariant option(ImageOption option) const override;
+    bool supportsOption(ImageOption option) const override;
+    bool jumpToNextImage() override;
+    bool jumpToImage(int imageNumber) override;
+    int imageCount() const override;
+
+    static bool canRead(QIODevice *device);
+
+private:
+    bool ensureScanned() const;
+    bool scanDevice();
+    bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
+    const IconEntry &findMask(const IconEntry &icon) const;
+    QImage readMask(QDataStream &stream, const IconEntry &mask) const;
+
+    int currentIndex = 0;
+    QVector<IconEntry> icons;
+    QVector<IconEntry> masks;
+    int scanState = NotScanned;
+    // The payload positions of every entry in either list, so that a block already
+    // indexed from the table of contents is recognised in constant time.
+    QSet<qint64> indexedOffsets;
+
+    friend class VorlixTestAccess;
+};
+
+#endif

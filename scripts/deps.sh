@@ -1,0 +1,17 @@
+# Installs the Debian packages that the build needs and that are missing. Sourced by
+# the other scripts; takes the package names as arguments.
+vorlix_install_missing() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools cmake g++ make)

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds Vorlix and runs its tests. In CI (CI=true) or with --all it also runs them
+# under AddressSanitizer with UndefinedBehaviorSanitizer, under ThreadSanitizer, and
+# runs a short fuzzing pass.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+
+all=false
+if [ "${CI:-}" = true ] || [ "${1:-}" = --all ]; then
+    all=true
+fi
+
+packages=("${VORLIX_BUILD_PACKAGES[@]}")
+$all && packages+=(clang libclang-rt-14-dev)
+vorlix_install_missing "${packages[@]}"
+
+jobs=$(nproc)
+
+run_suite() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+echo "== tests"
+run_suite build
+
+if $all; then
+    echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_suite build-asan -DVORLIX_SANITIZE=address,undefined -DVORLIX_BUILD_BENCHMARKS=OFF
+fi

@@ -1,0 +1,149 @@
+#ifndef TESTSUPPORT_H
+#define TESTSUPPORT_H
+
+#include "vorlixhandler_p.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutex>
+#include <QStringList>
+#include <QtTest>
+
+// Reaches the handler's index for tests.
+class VorlixTestAccess
+{
+public:
+    static const QVector<IconEntry> &icons(const VorlixHandler &h) { return h.icons; }
+    static const QVector<IconEntry> &masks(const VorlixHandler &h) { return h.masks; }
+    static int scanState(const VorlixHandler &h) { return h.scanState; }
+    static int currentIndex(const VorlixHandler &h) { return h.currentIndex; }
+    static bool ensureScanned(const VorlixHandler &h) { return h.ensureScanned(); }
+    static bool parse(VorlixHandler &h, const BlockHeader &header, qint64 position, quint32 variant)
+    {
+        return h.parseIconEntryInfo(header, position, variant);
+    }
+    static const IconEntry &findMask(const VorlixHandler &h, const IconEntry &icon)
+    {
+        return h.findMask(icon);
+    }
+};
+
+// Collects every warning logged while it lives, so that a test can compare the
+// exact texts and how often each appeared.
+class MessageLog
+{
+public:
+    MessageLog()
+    {
+        QMutexLocker lock(&mutex());
+        current() = this;
+        m_previous = qInstallMessageHandler(&MessageLog::handler);
+    }
+    ~MessageLog()
+    {
+        QMutexLocker lock(&mutex());
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    QStringList warnings() const
+    {
+        QMutexLocker lock(&mutex());
+        return m_warnings;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&mutex());
+        m_warnings.clear();
+    }
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static MessageLog *&current()
+    {
+        static MessageLog *log = nullptr;
+        return log;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        QMutexLocker lock(&mutex());
+        if (current() && type == QtWarningMsg)
+            current()->m_warnings.append(text);
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_warnings;
+};
+
+// A handler reading from an in-memory copy of the bytes.
+struct BufferHandler
+{
+    explicit BufferHandler(const QByteArray &data, QIODevice::OpenMode mode = QIODevice::ReadOnly)
+        : bytes(data)
+    {
+        buffer.setBuffer(&bytes);
+        buffer.open(mode);
+        handler.setDevice(&buffer);
+    }
+    QByteArray bytes;
+    QBuffer buffer;
+    VorlixHandler handler;
+};
+
+// Loads the plugin from the build's plugin folder, as an installed Qt would.
+inline void usePluginFromBuildTree()
+{
+    QCoreApplication::addLibraryPath(QStringLiteral(VORLIX_PLUGIN_ROOT));
+}
+
+inline QString corpusDir()
+{
+    return QStringLiteral(VORLIX_CORPUS_DIR);
+}
+
+inline bool haveCorpus()
+{
+    return QDir(corpusDir()).exists();
+}
+
+inline QString hexRgb(QRgb value)
+{
+    return QString::number(value, 16).rightJustified(8, QLatin1Char('0')).toUpper();
+}
+
+// Compares every pixel; a mismatch names the first differing pixel and both values.
+inline bool samePixels(const QImage &actual, const QImage &expected, QString *why)
+{
+    if (actual.size() != expected.size()) {
+        *why = QStringLiteral("size %1x%2, expected %3x%4")
+                   .arg(actual.width())
+                   .arg(actual.height())
+                   .arg(expected.width())
+                   .arg(expected.height());
+        return false;
+    }
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y)) {
+                *why = QStringLiteral("pixel (%1,%2) is %3, expected %4")
+                           .arg(x)
+                           .arg(y)
+                           .arg(hexRgb(actual.pixel(x, y)))
+                           .arg(hexRgb(expected.pixel(x, y)));
+                return false;
+            }
+    return true;
+}
+
+#define COMPARE_PIXELS(actual, expected)                                                           \
+    do {                                                                                           \
+        QString why_;                                                                              \
+        if (!samePixels((actual), (expected), &why_))                                              \
+            QFAIL(qPrintable(why_));                                                               \
+    } while (false)
+
+#endif
