@@ -1,0 +1,133 @@
+// The handler shell: the magic probe, canRead() and name().
+
+#include "icnsfixture.h"
+#include "testsupport.h"
+
+namespace {
+
+const char *const NoReadableDevice = "VorlixHandler::canRead() called without a readable device";
+const char *const SequentialDevice = "VorlixHandler::canRead() called on a sequential device";
+
+class SequentialBuffer : public QBuffer
+{
+public:
+    bool isSequential() const override { return true; }
+};
+
+} // namespace
+
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void probe_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("mode"); // 0: closed, -1: no device
+        QTest::addColumn<bool>("sequential");
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<QStringList>("warnings");
+
+        const QByteArray icns = Icns::root({});
+        const int ro = QIODevice::ReadOnly;
+        QTest::newRow("icns") << icns << ro << false << true << QStringList();
+        QTest::newRow("magic only") << QByteArray("icns") << ro << false << true << QStringList();
+        QTest::newRow("three bytes") << QByteArray("icn") << ro << false << false << QStringList();
+        QTest::newRow("upper case")
+            << QByteArray("ICNS\0\0\0\x08", 8) << ro << false << false << QStringList();
+        QTest::newRow("empty") << QByteArray() << ro << false << false << QStringList();
+        QTest::newRow("no device")
+            << icns << -1 << false << false << QStringList { NoReadableDevice };
+        QTest::newRow("closed") << icns << 0 << false << false << QStringList { NoReadableDevice };
+        QTest::newRow("write-only") << icns << int(QIODevice::WriteOnly) << false << false
+                                    << QStringList { NoReadableDevice };
+        QTest::newRow("sequential icns")
+            << icns << ro << true << false << QStringList { SequentialDevice };
+        QTest::newRow("sequential other")
+            << QByteArray("GIF89a") << ro << true << false << QStringList();
+    }
+
+    void probe()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(int, mode);
+        QFETCH(bool, sequential);
+        QFETCH(bool, expected);
+        QFETCH(QStringList, warnings);
+
+        QBuffer plain;
+        SequentialBuffer pipe;
+        QBuffer &buffer = sequential ? pipe : plain;
+        buffer.setData(contents);
+        if (mode > 0) {
+            buffer.open(QIODevice::OpenMode(mode));
+            buffer.seek(0);
+        }
+        MessageLog log;
+        QCOMPARE(VorlixHandler::canRead(mode < 0 ? nullptr : &buffer), expected);
+        QCOMPARE(log.warnings(), warnings);
+        if (mode > 0)
+            QCOMPARE(buffer.pos(), qint64(0));
+    }
+
+    void canReadSetsFormatWithoutScanning()
+    {
+        BufferHandler h(Icns::root({ Icns::block("ICON", Icns::bytes(128)) }));
+        h.handler.setFormat("something");
+        h.buffer.seek(0);
+        QVERIFY(h.handler.canRead());
+        QCOMPARE(h.handler.format(), QByteArray("icns"));
+        QCOMPARE(VorlixTestAccess::scanState(h.handler), int(VorlixHandler::NotScanned));
+        QCOMPARE(h.buffer.pos(), qint64(0));
+    }
+
+    void canReadAnswersFromScanState()
+    {
+        // After a successful scan the answer stands, whatever the device holds now.
+        BufferHandler good(Icns::root({ Icns::block("ICON", Icns::bytes(128)) }));
+        QCOMPARE(good.handler.imageCount(), 1);
+        good.buffer.seek(4);
+        QVERIFY(good.handler.canRead());
+
+        // A failed scan is final and answered without touching the device.
+        BufferHandler bad(Icns::rootWithLength(1000, {}));
+        MessageLog log;
+        QCOMPARE(bad.handler.imageCount(), 0);
+        QCOMPARE(log.warnings(),
+            QStringList { "VorlixHandler::scanDevice(): Failed, file is incomplete." });
+        bad.buffer.seek(0);
+        log.clear();
+        QVERIFY(!bad.handler.canRead());
+        QCOMPARE(bad.buffer.pos(), qint64(0));
+        QCOMPARE(log.warnings(), QStringList());
+    }
+
+    void nameIsAlwaysIcns()
+    {
+        VorlixHandler handler;
+        handler.setFormat("png");
+        QCOMPARE(handler.name(), QByteArray("icns"));
+    }
+
+    void osTypeText()
+    {
+        QCOMPARE(osTypeBytes(osType("icns")), QByteArray("icns"));
+        QCOMPARE(osTypeBytes(0), QByteArray(4, '\0'));
+        QCOMPARE(osTypeBytes(0x69630000), QByteArray("ic\0\0", 4));
+    }
+
+    void entryDefaultsToZero()
+    {
+        IconEntry zero;
+        zero.ostype = zero.variant = zero.group = zero.width = zero.height = 0;
+        zero.depth = zero.flags = zero.dataFormat = zero.dataLength = 0;
+        zero.dataOffset = 0;
+        QVERIFY(IconEntry() == zero);
+        zero.dataOffset = 1;
+        QVERIFY(IconEntry() != zero);
+    }
+};
+
+QTEST_GUILESS_MAIN(ShellTest)
+#include "tst_shell.moc"
