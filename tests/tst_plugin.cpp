@@ -83,11 +83,18 @@ private slots:
         QCOMPARE(int(block[13]), QT_VERSION_MAJOR);
         QCOMPARE(int(block[14]), QT_VERSION_MINOR);
         QCOMPARE(int(block[15]), 0);
-        const QByteArray cbor(block + 16, 200);
-        QCOMPARE(quint8(cbor[0]), quint8(0xbf));
-        QCOMPARE(quint8(cbor[1]), quint8(0x02));
-        QVERIFY(cbor.contains("VorlixPlugin"));
-        QVERIFY(cbor.contains("image/x-icns"));
+        // One indefinite-length CBOR map: 2 the interface, 3 the class name, 4 the
+        // JSON metadata as a map of two pairs; text strings of definite length.
+        const auto text = [](const QByteArray &t) {
+            return (t.size() < 24 ? QByteArray(1, char(0x60 + t.size()))
+                                  : QByteArray("\x78") + char(t.size()))
+                + t;
+        };
+        const QByteArray expected = QByteArray("\xbf\x02")
+            + text("org.qt-project.Qt.QImageIOHandlerFactoryInterface") + '\x03'
+            + text("VorlixPlugin") + QByteArray("\x04\xa2") + text("Keys") + '\x81' + text("icns")
+            + text("MimeTypes") + '\x81' + text("image/x-icns") + '\xff';
+        QCOMPARE(QByteArray(block + 16, expected.size()), expected);
     }
 
     void instanceIsKeptUntilDeleted()
@@ -193,6 +200,22 @@ private slots:
         QCOMPARE(reader.format(), QByteArray("icns"));
         QCOMPARE(reader.imageCount(), 1);
         QCOMPARE(reader.read().pixel(5, 5), qRgba(200, 100, 50, 255));
+    }
+
+    // Runs last: it deletes the plugin object that the other tests share.
+    void instanceIsRemadeAfterDeletion()
+    {
+        QLibrary library(pluginPath());
+        QVERIFY(library.load());
+        using Instance = QObject *(*)();
+        auto instance = reinterpret_cast<Instance>(library.resolve("qt_plugin_instance"));
+        QPointer<QObject> first = instance();
+        delete first.data();
+        QVERIFY(first.isNull());
+        QObject *second = instance();
+        QVERIFY(second);
+        QCOMPARE(instance(), second);
+        QVERIFY(qobject_cast<QImageIOPlugin *>(second));
     }
 };
 
