@@ -103,6 +103,46 @@ private slots:
         QCOMPARE(log.warnings(), QStringList());
     }
 
+    // Without a readable, random-access device nothing can be indexed; every
+    // operation says so and none touches the device.
+    void operationsWithoutUsableDevice_data()
+    {
+        QTest::addColumn<int>("mode"); // -1: no device
+        QTest::addColumn<bool>("sequential");
+        QTest::newRow("no device") << -1 << false;
+        QTest::newRow("closed") << int(QIODevice::NotOpen) << false;
+        QTest::newRow("write-only") << int(QIODevice::WriteOnly) << false;
+        QTest::newRow("sequential") << int(QIODevice::ReadOnly) << true;
+    }
+
+    void operationsWithoutUsableDevice()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, sequential);
+
+        QBuffer plain;
+        SequentialBuffer pipe;
+        QBuffer &buffer = sequential ? pipe : plain;
+        buffer.setData(Icns::root({ Icns::block("ICON", Icns::bytes(128)) }));
+        if (mode > 0)
+            buffer.open(QIODevice::OpenMode(mode));
+        VorlixHandler handler;
+        if (mode >= 0)
+            handler.setDevice(&buffer);
+
+        MessageLog log;
+        QCOMPARE(handler.imageCount(), 0);
+        QVERIFY(!handler.jumpToImage(0));
+        QVERIFY(!handler.jumpToNextImage());
+        QVERIFY(!handler.option(QImageIOHandler::SubType).isValid());
+        QImage image(1, 1, QImage::Format_RGB32);
+        QVERIFY(!handler.read(&image));
+        QCOMPARE(image.size(), QSize(1, 1));
+        QCOMPARE(log.warnings(),
+            QStringList { "VorlixHandler::read(): The device wasn't parsed properly!" });
+        QCOMPARE(buffer.pos(), qint64(0));
+    }
+
     void nameIsAlwaysIcns()
     {
         VorlixHandler handler;
