@@ -1,0 +1,146 @@
+#ifndef DECODESUPPORT_H
+#define DECODESUPPORT_H
+
+// Helpers shared by the decoding tests: one read with everything it left behind, and
+// entries of any geometry.
+
+#include "icnsfixture.h"
+#include "testsupport.h"
+
+#include <initializer_list>
+
+// What one read produced: its result, the picture (or what the caller passed in
+// when read left it alone), the warnings logged by the scan and the read, and where
+// the device stood afterwards.
+struct ReadResult
+{
+    bool ok = false;
+    QImage image;
+    QStringList warnings;
+    qint64 position = -1;
+};
+
+// A 1x1 picture that a read which must not touch its argument leaves in place.
+inline QImage untouchedMarker()
+{
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(qRgba(1, 2, 3, 4));
+    return image;
+}
+
+inline ReadResult readPicture(const QByteArray &file, int index = 0)
+{
+    BufferHandler h(file);
+    ReadResult result;
+    result.image = untouchedMarker();
+    MessageLog log;
+    if (index > 0 && !h.handler.jumpToImage(index))
+        return result;
+    result.ok = h.handler.read(&result.image);
+    result.warnings = log.warnings();
+    result.position = h.buffer.pos();
+    return result;
+}
+
+inline IconEntry makeEntry(const QByteArray &type, quint32 width, quint32 height, quint32 depth,
+    quint32 flags = IconEntry::HoldsImage, quint32 format = IconEntry::FormatRaw, qint64 offset = 0,
+    quint32 variant = 0)
+{
+    IconEntry e;
+    e.ostype = quint32(quint8(type[0])) << 24 | quint32(quint8(type[1])) << 16
+        | quint32(quint8(type[2])) << 8 | quint32(quint8(type[3]));
+    e.variant = variant;
+    e.width = width;
+    e.height = height;
+    e.depth = depth;
+    e.flags = flags;
+    e.dataFormat = format;
+    e.dataOffset = offset;
+    return e;
+}
+
+// The index makes only squares whose side is a multiple of 16 and the 16x12 minis.
+// Other sizes (5x3, 3x2) are reached by carrying the bytes in a block that the index
+// passes over ("clut", which comes last in the file) and setting the handler's lists
+// by hand. Entry offsets count from the first byte of `data`.
+constexpr qint64 CarrierPayload = 16;
+
+inline QByteArray carrier(const QByteArray &data)
+{
+    return Icns::root({ Icns::block("clut", data) });
+}
+
+inline void setIndex(VorlixHandler &handler, QVector<IconEntry> icons, QVector<IconEntry> masks)
+{
+    VorlixTestAccess::ensureScanned(handler);
+    for (IconEntry &e : icons)
+        e.dataOffset += CarrierPayload;
+    for (IconEntry &e : masks)
+        e.dataOffset += CarrierPayload;
+    const_cast<QVector<IconEntry> &>(VorlixTestAccess::icons(handler)) = icons;
+    const_cast<QVector<IconEntry> &>(VorlixTestAccess::masks(handler)) = masks;
+}
+
+inline ReadResult readEntry(
+    const QByteArray &data, const IconEntry &picture, const QVector<IconEntry> &masks = {})
+{
+    BufferHandler h(carrier(data));
+    setIndex(h.handler, { picture }, masks);
+    ReadResult result;
+    result.image = untouchedMarker();
+    MessageLog log;
+    result.ok = h.handler.read(&result.image);
+    result.warnings = log.warnings();
+    result.position = h.buffer.pos() - CarrierPayload;
+    return result;
+}
+
+// A w x h picture given pixel by pixel, rows top to bottom.
+inline QImage pixels(int w, int h, std::initializer_list<QRgb> values)
+{
+    Q_ASSERT(int(values.size()) == w * h);
+    QImage image(w, h, QImage::Format_ARGB32);
+    auto it = values.begin();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, *it++);
+    return image;
+}
+
+// A w x h picture whose pixel p (row-major) is f(p).
+template <typename F> QImage pixelsOf(int w, int h, F f)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, f(y * w + x));
+    return image;
+}
+
+// A PNG stream of any declared size whose pixel data is a few bytes of nothing: its
+// size can be asked for, its pixels cannot be decoded.
+inline quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+inline QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    const QByteArray body = type + data;
+    return Icns::be32(quint32(data.size())) + body + Icns::be32(crc32(body));
+}
+
+inline QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    return Icns::hex("89504E470D0A1A0A")
+        + pngChunk("IHDR", Icns::be32(width) + Icns::be32(height) + Icns::hex("0806000000"))
+        + pngChunk("IDAT", Icns::hex("789C030000000001")) + pngChunk("IEND", {});
+}
+
+#endif
