@@ -1,0 +1,119 @@
+// vorlix: reads, lists, extracts and writes Apple icon files through Qt's public image
+// I/O, with the plugin loaded the way every Qt program loads it.
+
+#include "commands.h"
+#include "console.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+const char toolHelp[] = "Usage: vorlix COMMAND [OPTIONS] FILE...\n"
+                        "\n"
+                        "Reads and writes Apple icon files (.icns) through Qt's image plugins,\n"
+                        "showing exactly what Qt programs get.\n"
+                        "\n"
+                        "Commands:\n"
+                        "%1"
+                        "\n"
+                        "Options:\n"
+                        "  -h, --help     show this help (vorlix help COMMAND for a command)\n"
+                        "  -v, --version  show the version\n"
+                        "\n"
+                        "Exit status: 0 when everything worked, 1 when some file failed,\n"
+                        "2 for wrong usage.";
+
+QString toolHelpText()
+{
+    QString list;
+    for (const Command &c : commands())
+        list += QStringLiteral("  %1%2\n")
+                    .arg(QString::fromLatin1(c.name).leftJustified(9), QLatin1String(c.summary));
+    return QString::fromLatin1(toolHelp).arg(list);
+}
+
+const Command *findCommand(const QString &name)
+{
+    for (const Command &c : commands())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+int usageError(const QString &text)
+{
+    Console::error(QStringLiteral("vorlix: ") + text);
+    Console::error(QStringLiteral("Try 'vorlix --help'."));
+    return WrongUsage;
+}
+
+// Run from the build, the plugin lies in <build>/plugins beside the tool's folder;
+// installed under a prefix, in that prefix's Qt plugin folder. Either goes first on
+// Qt's plugin path; Qt's own folders and QT_PLUGIN_PATH stay searched after it.
+void usePlugin()
+{
+    const QDir toolDir(QCoreApplication::applicationDirPath());
+    const QStringList candidates {
+        toolDir.absoluteFilePath(QStringLiteral("../plugins")),
+        toolDir.absoluteFilePath(QStringLiteral("../" VORLIX_PLUGIN_INSTALL_DIR "/..")),
+    };
+    for (const QString &candidate : candidates) {
+        const QString root = QDir::cleanPath(candidate);
+        if (QFileInfo::exists(root + QStringLiteral("/imageformats/libvorlix.so"))) {
+            QCoreApplication::addLibraryPath(root);
+            return;
+        }
+    }
+}
+
+void warnWithoutPlugin()
+{
+    if (QImageReader::supportedImageFormats().contains("icns"))
+        return;
+    Console::error(QStringLiteral("vorlix: warning: Qt has no plugin for icns files here "
+                                  "(searched: %1)")
+                       .arg(QCoreApplication::libraryPaths().join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vorlix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORLIX_VERSION));
+    usePlugin();
+
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty())
+        return usageError(QStringLiteral("no command given"));
+    const QString first = arguments.takeFirst();
+    if (first == QLatin1String("-h") || first == QLatin1String("--help")) {
+        Console::out(toolHelpText());
+        return Success;
+    }
+    if (first == QLatin1String("-v") || first == QLatin1String("--version")) {
+        Console::out(QStringLiteral("vorlix " VORLIX_VERSION));
+        return Success;
+    }
+    if (first == QLatin1String("help")) {
+        if (arguments.isEmpty()) {
+            Console::out(toolHelpText());
+            return Success;
+        }
+        const Command *c = findCommand(arguments.first());
+        if (!c || arguments.size() > 1)
+            return usageError(QStringLiteral("no such command: %1").arg(arguments.join(' ')));
+        Console::out(QString::fromLatin1(c->help));
+        return Success;
+    }
+    const Command *c = findCommand(first);
+    if (!c)
+        return usageError(QStringLiteral("no such command: %1").arg(first));
+    if (!arguments.contains(QLatin1String("-h")) && !arguments.contains(QLatin1String("--help")))
+        warnWithoutPlugin();
+    return c->run(arguments);
+}

@@ -1,0 +1,632 @@
+// The vorlix tool end to end: it runs as a separate program on fixture files, and its
+// answers are checked against what Qt's image reader gives this process.
+
+#include "icnsfixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run vorlix(const QStringList &arguments, const QString &workingDirectory = QString())
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(VORLIX_TOOL));
+    process.setArguments(arguments);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start();
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("did not finish: ") + process.errorString();
+        return run;
+    }
+    run.status = process.exitStatus();
+    run.code = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString describe(const Run &run)
+{
+    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
+        .arg(run.code)
+        .arg(run.out, run.err);
+}
+
+#define EXPECT_EXIT(run, expected)                                                                 \
+    do {                                                                                           \
+        QVERIFY2((run).status == QProcess::NormalExit && (run).code == (expected),                 \
+            qPrintable(describe(run)));                                                            \
+    } while (false)
+
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return out;
+}
+
+// 32x32: the left half fully transparent, the right half opaque blue.
+QImage halfTransparent()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 16; x < 32; ++x)
+            image.setPixel(x, y, qRgba(0, 0, 255, 255));
+    return image;
+}
+
+const QRgb red = qRgba(255, 0, 0, 255);
+const QRgb green = qRgba(0, 160, 0, 255);
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    names.sort();
+    return names;
+}
+
+// One row of the info table as this process reads the picture.
+QStringList expectedRow(QImageReader &reader, int index)
+{
+    if (reader.imageCount() > 1)
+        reader.jumpToImage(index);
+    const QByteArray type = reader.subType();
+    const QImage image = reader.read();
+    QString format;
+    QDebug(&format).noquote().nospace() << image.format();
+    format.remove(QStringLiteral("QImage::Format_"));
+    return { QString::number(index),
+        type.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(type),
+        QStringLiteral("%1x%2").arg(image.width()).arg(image.height()), format,
+        image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") };
+}
+
+bool samePixels(const QImage &a, const QImage &b)
+{
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString corpusDir()
+{
+    return QStringLiteral(VORLIX_CORPUS_DIR);
+}
+
+} // namespace
+
+class ToolTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString fixture(const QString &name) const { return dir.filePath(name); }
+    QString freshFolder(const QString &name) const
+    {
+        const QString path = dir.filePath(name);
+        QDir(path).removeRecursively();
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(QStringLiteral(VORLIX_TOOL)).isExecutable());
+        QCoreApplication::addLibraryPath(QStringLiteral(VORLIX_PLUGIN_ROOT));
+        QVERIFY(dir.isValid());
+        using namespace Icns;
+        const QByteArray ic07 = block("ic07", png(128, 128, red));
+        const QByteArray ic11 = block("ic11", pngBytes(halfTransparent()));
+        const QByteArray ic11green = block("ic11", png(32, 32, green));
+        const QVector<QPair<QString, QByteArray>> files {
+            { "icon.icns", root({ ic07, ic11 }) },
+            { "dup.icns", root({ ic11, ic11green }) },
+            { "variant.icns", root({ ic11, container("odrp", { ic11green }) }) },
+            { "partly.icns", root({ ic07, block("ic08", jp2()) }) },
+            { "jp2only.icns", root({ block("ic08", jp2()) }) },
+            { "damaged.icns", rootWithLength(5000, { ic07 }) },
+            { "notes.icns", "hello, this is not an icon\n" },
+            { "photo.png", png(40, 30, red) },
+            { "picture100x60.png", png(100, 60, green) },
+            { "picture256.png", png(256, 256, green) },
+        };
+        for (const auto &file : files)
+            QVERIFY(writeFile(fixture(file.first), file.second));
+    }
+
+    void usage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected"); // on stdout for help, on stderr for errors
+
+        QTest::newRow("no arguments") << QStringList() << 2 << "no command given";
+        QTest::newRow("unknown command") << QStringList { "frobnicate" } << 2 << "no such command";
+        QTest::newRow("help for unknown command")
+            << QStringList { "help", "frobnicate" } << 2 << "no such command";
+        QTest::newRow("info without files") << QStringList { "info" } << 2 << "no file given";
+        QTest::newRow("extract without files")
+            << QStringList { "extract", "-o", "x" } << 2 << "no file given";
+        QTest::newRow("convert with one file")
+            << QStringList { "convert", "a.png" } << 2 << "too few files";
+        QTest::newRow("sheet with three files")
+            << QStringList { "sheet", "a", "b", "c" } << 2 << "too many files";
+        QTest::newRow("unknown option")
+            << QStringList { "info", "--bogus", "a.icns" } << 2 << "Unknown option 'bogus'";
+        QTest::newRow("option without value")
+            << QStringList { "extract", "a.icns", "-o" } << 2 << "Missing value after '-o'";
+        QTest::newRow("index not a number")
+            << QStringList { "convert", "--index", "two", "a.png", "b.icns" } << 2 << "--index";
+
+        QTest::newRow("tool help") << QStringList { "--help" } << 0 << "Usage: vorlix COMMAND";
+        QTest::newRow("help alone") << QStringList { "help" } << 0 << "Usage: vorlix COMMAND";
+        QTest::newRow("version") << QStringList { "--version" } << 0 << "vorlix 0.";
+        for (const char *command : { "info", "extract", "convert", "sheet" }) {
+            const QString usage = QStringLiteral("Usage: vorlix %1").arg(QLatin1String(command));
+            QTest::addRow("help %s", command) << QStringList { "help", command } << 0 << usage;
+            QTest::addRow("%s --help", command) << QStringList { command, "--help" } << 0 << usage;
+            QTest::addRow("%s -h among files", command)
+                << QStringList { command, "a.icns", "-h", "b.png" } << 0 << usage;
+        }
+    }
+
+    // Help goes to stdout and nothing else happens; usage errors go to stderr with a hint.
+    void usage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expected);
+
+        const Run run = vorlix(arguments, dir.path());
+        EXPECT_EXIT(run, exitCode);
+        if (exitCode == 0) {
+            QVERIFY2(run.out.contains(expected), qPrintable(describe(run)));
+            QVERIFY2(run.err.isEmpty(), qPrintable(describe(run)));
+        } else {
+            QVERIFY2(run.out.isEmpty(), qPrintable(describe(run)));
+            QVERIFY2(run.err.contains(expected), qPrintable(describe(run)));
+            QVERIFY2(run.err.contains("Try 'vorlix"), qPrintable(describe(run)));
+        }
+    }
+
+    void infoShowsWhatQtReads_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("two PNG pictures") << "icon.icns"
+                                          << "icns";
+        QTest::newRow("duplicate types") << "dup.icns"
+                                         << "icns";
+        QTest::newRow("variant container") << "variant.icns"
+                                           << "icns";
+        QTest::newRow("foreign but readable") << "photo.png"
+                                              << "png";
+    }
+
+    // Every table row matches what QImageReader gives an application for that picture.
+    void infoShowsWhatQtReads()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, format);
+        const QString path = fixture(file);
+
+        QImageReader reader(path);
+        const int count = reader.imageCount();
+        QVERIFY(count > 0);
+        QVector<QStringList> expected;
+        for (int i = 0; i < count; ++i)
+            expected.append(expectedRow(reader, i));
+
+        const Run run = vorlix({ "info", path });
+        EXPECT_EXIT(run, 0);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), count + 3); // file name, heading, rows, summary
+        QCOMPARE(lines.first(), path);
+        QCOMPARE(lines.at(1).split(' ', Qt::SkipEmptyParts),
+            QStringList({ "#", "type", "size", "format", "alpha" }));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(lines.at(i + 2).split(' ', Qt::SkipEmptyParts), expected.at(i));
+        const QString summary = QStringLiteral("%1: %2 %3 (%4)")
+                                    .arg(path)
+                                    .arg(count)
+                                    .arg(count == 1 ? "picture" : "pictures", format);
+        QVERIFY2(lines.last().startsWith(summary), qPrintable(lines.last()));
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    }
+
+    void infoFailures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("pluginWarns");
+        QTest::newRow("damaged") << "damaged.icns"
+                                 << "no pictures found" << true;
+        QTest::newRow("not an image") << "notes.icns"
+                                      << "Unsupported image format" << false;
+        QTest::newRow("missing") << "missing.icns"
+                                 << "File not found" << false;
+        QTest::newRow("one picture unreadable") << "partly.icns"
+                                                << "picture 1 (ic08)" << true;
+    }
+
+    // A failing file gives one line naming it; the plugin's own warnings stay visible.
+    void infoFailures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        QFETCH(bool, pluginWarns);
+        const QString path = fixture(file);
+
+        const Run run = vorlix({ "info", path });
+        EXPECT_EXIT(run, 1);
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+        const QStringList ours = lines.filter(QRegularExpression("^vorlix: "));
+        QCOMPARE(ours.size(), 1);
+        QVERIFY2(
+            ours.first().startsWith(QStringLiteral("vorlix: %1: ").arg(path)), qPrintable(run.err));
+        QVERIFY2(ours.first().contains(error), qPrintable(run.err));
+        QCOMPARE(lines.size() > ours.size(), pluginWarns);
+    }
+
+    // One bad file among good ones fails the run but not the others, and no progress
+    // line is drawn when stderr is not a terminal.
+    void infoManyFiles()
+    {
+        const QStringList files { fixture("icon.icns"), fixture("notes.icns"),
+            fixture("dup.icns") };
+        const Run run = vorlix(QStringList { "info" } + files);
+        EXPECT_EXIT(run, 1);
+        QVERIFY(run.out.contains(files.at(0) + ": 2 pictures (icns)"));
+        QVERIFY(run.out.contains(files.at(2) + ": 2 pictures (icns)"));
+        QVERIFY(!run.out.contains(files.at(1)));
+        QVERIFY(run.err.contains("vorlix: " + files.at(1) + ": "));
+        QVERIFY(!run.err.contains('\r'));
+    }
+
+    void extractNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("names"); // in picture order
+
+        QTest::newRow("types and sizes")
+            << "icon.icns" << QStringList { "icon-ic07-128x128.png", "icon-ic11-32x32.png" };
+        QTest::newRow("duplicate type keeps both")
+            << "dup.icns" << QStringList { "dup-ic11-32x32.png", "dup-ic11-32x32-1.png" };
+        QTest::newRow("variant joined by a dot")
+            << "variant.icns"
+            << QStringList { "variant-ic11-32x32.png", "variant-odrp.ic11-32x32.png" };
+        QTest::newRow("no sub-type") << "photo.png" << QStringList { "photo-40x30.png" };
+    }
+
+    // Each picture lands in its own PNG, into a folder made on the way, with the pixels
+    // Qt reads from the source.
+    void extractNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, names);
+        const QString out = freshFolder("extract/deeper");
+
+        const Run run = vorlix({ "extract", fixture(file), "-o", out });
+        EXPECT_EXIT(run, 0);
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(filesIn(out), sorted);
+        QStringList listed;
+        for (const QString &name : names)
+            listed << QDir(out).filePath(name);
+        QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts), listed);
+
+        QImageReader reader(fixture(file));
+        for (int i = 0; i < names.size(); ++i) {
+            if (names.size() > 1)
+                reader.jumpToImage(i);
+            const QImage expected = reader.read();
+            const QImage written(listed.at(i), "png");
+            QVERIFY2(samePixels(written, expected), qPrintable(names.at(i)));
+        }
+    }
+
+    // Without a folder the pictures go into the working directory.
+    void extractToWorkingDirectory()
+    {
+        const QString out = freshFolder("cwd");
+        QVERIFY(QDir().mkpath(out));
+        const Run run = vorlix({ "extract", fixture("photo.png") }, out);
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(filesIn(out), QStringList { "photo-40x30.png" });
+    }
+
+    // An existing file is left alone unless --force is given; the other pictures of
+    // the file are still written.
+    void extractRefusesToOverwrite()
+    {
+        const QString out = freshFolder("overwrite");
+        QVERIFY(QDir().mkpath(out));
+        const QString taken = QDir(out).filePath("icon-ic07-128x128.png");
+        const QString other = QDir(out).filePath("icon-ic11-32x32.png");
+        QVERIFY(writeFile(taken, "mine"));
+
+        Run run = vorlix({ "extract", "-o", out, fixture("icon.icns") });
+        EXPECT_EXIT(run, 1);
+        QCOMPARE(readFile(taken), QByteArray("mine"));
+        QVERIFY(QImage(other).size() == QSize(32, 32));
+        QVERIFY2(run.err.contains(taken + ": exists; not overwritten"), qPrintable(run.err));
+        QVERIFY2(run.err.contains(fixture("icon.icns") + ": 1 of 2 pictures written"),
+            qPrintable(run.err));
+
+        run = vorlix({ "extract", "--force", "-o", out, fixture("icon.icns") });
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(QImage(taken).pixel(5, 5), red);
+    }
+
+    // Two sources with the same base name must not overwrite each other in one run,
+    // even with --force.
+    void extractSameNameFromTwoFiles()
+    {
+        const QString out = freshFolder("same-name");
+        const QString otherFolder = freshFolder("elsewhere");
+        QVERIFY(QDir().mkpath(otherFolder));
+        const QString twin = QDir(otherFolder).filePath("photo.png");
+        QVERIFY(writeFile(twin, Icns::png(40, 30, green)));
+
+        const Run run = vorlix({ "extract", "--force", "-o", out, fixture("photo.png"), twin });
+        EXPECT_EXIT(run, 1);
+        QCOMPARE(filesIn(out), QStringList { "photo-40x30.png" });
+        QCOMPARE(QImage(QDir(out).filePath("photo-40x30.png")).pixel(0, 0), red);
+        QVERIFY2(run.err.contains("another file of this run"), qPrintable(run.err));
+    }
+
+    // Unreadable files and pictures are named; everything readable is still written.
+    void extractFailures()
+    {
+        const QString out = freshFolder("failures");
+        const Run run = vorlix({ "extract", "-o", out, fixture("damaged.icns"),
+            fixture("partly.icns"), fixture("notes.icns") });
+        EXPECT_EXIT(run, 1);
+        QCOMPARE(filesIn(out), QStringList { "partly-ic07-128x128.png" });
+        for (const char *name : { "damaged.icns", "partly.icns", "notes.icns" })
+            QVERIFY2(run.err.contains("vorlix: " + fixture(name) + ": "), qPrintable(run.err));
+    }
+
+    void convert_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("from"); // size of the picture taken from the input
+
+        QTest::newRow("square PNG") << QStringList() << "picture256.png"
+                                    << "256x256";
+        QTest::newRow("oblong PNG") << QStringList() << "picture100x60.png"
+                                    << "100x60";
+        QTest::newRow("first picture of an icon") << QStringList() << "icon.icns"
+                                                  << "128x128";
+        QTest::newRow("picture chosen by index") << QStringList { "--index", "1" } << "icon.icns"
+                                                 << "32x32";
+    }
+
+    // The report tells the type code and size that a reader finds in the written file,
+    // whatever size the writer chose, and which picture it came from.
+    void convert()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, input);
+        QFETCH(QString, from);
+        const QString out = dir.filePath("converted.icns");
+        QFile::remove(out);
+
+        const Run run
+            = vorlix(QStringList { "convert" } + options + QStringList { fixture(input), out });
+        EXPECT_EXIT(run, 0);
+        QImageReader reader(out);
+        QCOMPARE(reader.format(), QByteArray("icns"));
+        QCOMPARE(reader.imageCount(), 1);
+        const QByteArray type = reader.subType();
+        QVERIFY(!type.isEmpty());
+        const QImage written = reader.read();
+        QVERIFY(!written.isNull());
+        const QString report = QStringLiteral("%1: %2 %3x%4 (from the %5 picture of %6)")
+                                   .arg(out, QString::fromLatin1(type))
+                                   .arg(written.width())
+                                   .arg(written.height())
+                                   .arg(from, fixture(input));
+        QVERIFY2(run.out.startsWith(report), qPrintable(describe(run)));
+    }
+
+    void convertFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named"); // the file the error names
+        QTest::addColumn<bool>("outputExists");
+
+        const QString taken = dir.filePath("taken.icns");
+        QTest::newRow("unreadable input")
+            << QStringList { fixture("notes.icns"), dir.filePath("n.icns") }
+            << fixture("notes.icns") << false;
+        QTest::newRow("index past the end")
+            << QStringList { "--index", "5", fixture("icon.icns"), dir.filePath("n.icns") }
+            << fixture("icon.icns") << false;
+        QTest::newRow("output exists")
+            << QStringList { fixture("photo.png"), taken } << taken << true;
+        QTest::newRow("output folder missing")
+            << QStringList { fixture("photo.png"), dir.filePath("nowhere/n.icns") }
+            << dir.filePath("nowhere/n.icns") << false;
+    }
+
+    // A failed conversion names the file at fault and leaves no new file behind.
+    void convertFailures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        QFETCH(bool, outputExists);
+        const QString output = arguments.last();
+        QFile::remove(output);
+        if (outputExists)
+            QVERIFY(writeFile(output, "mine"));
+
+        const Run run = vorlix(QStringList { "convert" } + arguments);
+        EXPECT_EXIT(run, 1);
+        QVERIFY2(run.err.contains("vorlix: " + named + ": "), qPrintable(run.err));
+        if (outputExists)
+            QCOMPARE(readFile(output), QByteArray("mine"));
+        else
+            QVERIFY(!QFile::exists(output));
+    }
+
+    // The sheet of icon.icns: margins of 12, the 128 pixel picture, then the 32 pixel
+    // one centred in a cell as wide as its label "32x32" (5 glyphs of 6 pixels at scale 2,
+    // less the last gap: 58), labels in two lines of 14 under a gap of 6.
+    void sheetLayout()
+    {
+        const QString out = dir.filePath("sheet.png");
+        QFile::remove(out);
+        const Run run = vorlix({ "sheet", fixture("icon.icns"), out });
+        EXPECT_EXIT(run, 0);
+        QVERIFY2(run.out.contains(out + ": sheet of 2 pictures, 222x190"), qPrintable(run.out));
+
+        const QImage sheet(out, "png");
+        QCOMPARE(sheet.size(), QSize(12 + 128 + 12 + 58 + 12, 12 + 128 + 6 + 14 + 4 + 14 + 12));
+        QCOMPARE(sheet.pixel(2, 2), qRgba(255, 255, 255, 255));
+        QCOMPARE(sheet.pixel(12, 12), red);
+        QCOMPARE(sheet.pixel(12 + 127, 12 + 127), red);
+        const int left = 12 + 128 + 12 + (58 - 32) / 2;
+        QCOMPARE(sheet.pixel(left - 1, 12), qRgba(255, 255, 255, 255));
+        // The transparent half shows the checkerboard, the opaque half the picture.
+        QCOMPARE(sheet.pixel(left + 1, 13), qRgba(230, 230, 230, 255));
+        QCOMPARE(sheet.pixel(left + 9, 13), qRgba(190, 190, 190, 255));
+        QCOMPARE(sheet.pixel(left + 1, 21), qRgba(190, 190, 190, 255));
+        QCOMPARE(sheet.pixel(left + 20, 13), qRgba(0, 0, 255, 255));
+        QCOMPARE(sheet.pixel(left + 20, 12 + 32), qRgba(255, 255, 255, 255));
+
+        // Both label lines hold black text, and nothing else is drawn below the pictures.
+        const auto blackIn = [&](const QRect &area) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += sheet.pixel(x, y) == qRgba(0, 0, 0, 255);
+            return count;
+        };
+        const int labelTop = 12 + 128 + 6;
+        QVERIFY(blackIn(QRect(12, labelTop, 128, 14)) > 0);
+        QVERIFY(blackIn(QRect(12, labelTop + 18, 128, 14)) > 0);
+        QVERIFY(blackIn(QRect(left - 13, labelTop, 58, 14)) > 0);
+        QCOMPARE(blackIn(QRect(0, 12 + 128, sheet.width(), 6)), 0);
+    }
+
+    // Unreadable pictures get a red label; the sheet is still made but the run fails.
+    void sheetWithUnreadablePicture()
+    {
+        const QString out = dir.filePath("partly-sheet.png");
+        QFile::remove(out);
+        const Run run = vorlix({ "sheet", fixture("partly.icns"), out });
+        EXPECT_EXIT(run, 1);
+        QVERIFY2(run.err.contains("vorlix: " + fixture("partly.icns") + ": picture 1 (ic08)"),
+            qPrintable(run.err));
+        const QImage sheet(out, "png");
+        QVERIFY(!sheet.isNull());
+        QCOMPARE(sheet.pixel(12, 12), red);
+        bool redText = false;
+        for (int y = 12 + 128; y < sheet.height() && !redText; ++y)
+            for (int x = 12 + 128 + 12; x < sheet.width() && !redText; ++x)
+                redText = sheet.pixel(x, y) == qRgba(200, 0, 0, 255);
+        QVERIFY(redText);
+    }
+
+    void sheetFailures_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("outputExists");
+        QTest::newRow("damaged") << "damaged.icns" << false;
+        QTest::newRow("nothing readable") << "jp2only.icns" << false;
+        QTest::newRow("output exists") << "icon.icns" << true;
+    }
+
+    void sheetFailures()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, outputExists);
+        const QString out = dir.filePath("failed-sheet.png");
+        QFile::remove(out);
+        if (outputExists)
+            QVERIFY(writeFile(out, "mine"));
+
+        const Run run = vorlix({ "sheet", fixture(input), out });
+        EXPECT_EXIT(run, 1);
+        QVERIFY2(run.err.contains("vorlix: " + (outputExists ? out : fixture(input)) + ": "),
+            qPrintable(run.err));
+        if (outputExists)
+            QCOMPARE(readFile(out), QByteArray("mine"));
+        else
+            QVERIFY(!QFile::exists(out));
+    }
+
+    void corpus_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir corpus(corpusDir());
+        if (!corpus.exists())
+            return;
+        for (const QString &name : corpus.entryList({ "*.icns" }, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(name)) << corpus.filePath(name);
+    }
+
+    // Real-world files: every command ends normally, a failure is named, and extract
+    // writes one PNG for each picture that info lists as readable.
+    void corpus()
+    {
+        if (!QDir(corpusDir()).exists())
+            QSKIP("no corpus folder");
+        QFETCH(QString, path);
+
+        const Run info = vorlix({ "info", path });
+        QCOMPARE(info.status, QProcess::NormalExit);
+        QVERIFY2(info.code == 0 || info.code == 1, qPrintable(describe(info)));
+        if (info.code == 1)
+            QVERIFY2(info.err.contains("vorlix: " + path + ": "), qPrintable(describe(info)));
+
+        const QString out = freshFolder("corpus");
+        const Run extract = vorlix({ "extract", "-o", out, path });
+        QCOMPARE(extract.status, QProcess::NormalExit);
+        QCOMPARE(extract.code, info.code);
+        const int readable = info.out.count(QRegularExpression(
+            "^\\s+\\d+\\s+\\S+\\s+\\d+x\\d+\\s", QRegularExpression::MultilineOption));
+        QCOMPARE(filesIn(out).size(), readable);
+
+        const Run sheet = vorlix({ "sheet", path, dir.filePath("corpus-sheet.png"), "--force" });
+        QCOMPARE(sheet.status, QProcess::NormalExit);
+        QCOMPARE(sheet.code, info.code);
+    }
+};
+
+QTEST_GUILESS_MAIN(ToolTest)
+#include "tst_tool.moc"
