@@ -1,0 +1,178 @@
+// The multi-image interface over the index: image count, jumps, and the sub-type
+// option that names the current picture by its type code.
+
+#include "icnsfixture.h"
+#include "testsupport.h"
+
+namespace {
+
+using Icns::block;
+using Icns::root;
+
+const QByteArray ZeroCode("ic\0\0", 4);
+
+// Three pictures: one at top level, one inside a "tile" container, and one whose
+// type code ends in two zero bytes.
+QByteArray threePictures()
+{
+    return root({ block("ic07", Icns::png(8, 8)),
+        Icns::container("tile", { block("ic08", Icns::png(8, 8)) }),
+        block(ZeroCode, Icns::bytes(128)) });
+}
+
+QByteArray subType(const VorlixHandler &handler)
+{
+    return handler.option(QImageIOHandler::SubType).toByteArray();
+}
+
+// Answers for the image count and the supported options as a derived class would.
+class DerivedHandler : public VorlixHandler
+{
+public:
+    bool supportsOption(ImageOption) const override { return true; }
+    int imageCount() const override
+    {
+        return countOverride < 0 ? VorlixHandler::imageCount() : countOverride;
+    }
+    int countOverride = -1;
+};
+
+} // namespace
+
+class NavigationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void walkThroughImages()
+    {
+        BufferHandler h(threePictures());
+        VorlixHandler &handler = h.handler;
+        MessageLog log;
+
+        // The first question runs the scan.
+        QCOMPARE(VorlixTestAccess::scanState(handler), int(VorlixHandler::NotScanned));
+        QCOMPARE(subType(handler), QByteArray("ic07"));
+        QCOMPARE(VorlixTestAccess::scanState(handler), int(VorlixHandler::Scanned));
+        QCOMPARE(handler.imageCount(), 3);
+
+        QVERIFY(handler.jumpToNextImage());
+        QCOMPARE(subType(handler), QByteArray("tile-ic08"));
+        QVERIFY(handler.jumpToNextImage());
+        QCOMPARE(subType(handler), ZeroCode); // zero bytes kept: always four per code
+        QCOMPARE(subType(handler).size(), 4);
+
+        // No wrap-around at the end; refused jumps change nothing.
+        QVERIFY(!handler.jumpToNextImage());
+        QCOMPARE(VorlixTestAccess::currentIndex(handler), 2);
+        QCOMPARE(subType(handler), ZeroCode);
+        QVERIFY(!handler.jumpToImage(-1));
+        QVERIFY(!handler.jumpToImage(3));
+        QVERIFY(!handler.jumpToImage(INT_MAX));
+        QCOMPARE(VorlixTestAccess::currentIndex(handler), 2);
+
+        QVERIFY(handler.jumpToImage(0));
+        QCOMPARE(subType(handler), QByteArray("ic07"));
+        QVERIFY(handler.jumpToImage(1));
+        QCOMPARE(VorlixTestAccess::currentIndex(handler), 1);
+        QCOMPARE(log.warnings(), QStringList());
+    }
+
+    // Jumps on a fresh handler run the scan themselves.
+    void jumpsScan()
+    {
+        BufferHandler a(threePictures());
+        QVERIFY(a.handler.jumpToImage(2));
+        QCOMPARE(subType(a.handler), ZeroCode);
+
+        BufferHandler b(threePictures());
+        QVERIFY(b.handler.jumpToNextImage());
+        QCOMPARE(subType(b.handler), QByteArray("tile-ic08"));
+    }
+
+    void subTypesInsideContainers()
+    {
+        BufferHandler h(root({ Icns::container(
+            "odrp", { block("ic07", Icns::png(8, 8)), block("ICN#", Icns::bytes(256)) }) }));
+        QCOMPARE(h.handler.imageCount(), 2);
+        QCOMPARE(subType(h.handler), QByteArray("odrp-ic07"));
+        QVERIFY(h.handler.jumpToNextImage());
+        const QByteArray second = subType(h.handler);
+        QCOMPARE(second, QByteArray("odrp-ICN#"));
+        QCOMPARE(second.size(), 9);
+        QCOMPARE(second.at(4), '-');
+        // A byte array, not a string.
+        QCOMPARE(h.handler.option(QImageIOHandler::SubType).type(), QVariant::ByteArray);
+    }
+
+    void nothingToNavigate_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("scanState");
+
+        QTest::newRow("foreign bytes")
+            << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) << int(VorlixHandler::Scanned);
+        QTest::newRow("root only") << root({}) << int(VorlixHandler::Scanned);
+        // The scan fails after the picture is indexed; none of it is served.
+        QTest::newRow("failed scan")
+            << Icns::rootWithLength(8, { block("ics#", Icns::bytes(64)), QByteArray(8, '\0') })
+            << int(VorlixHandler::ScanFailed);
+    }
+
+    void nothingToNavigate()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, scanState);
+
+        BufferHandler h(file);
+        MessageLog log; // the scan's own warnings are not the point here
+        QCOMPARE(h.handler.imageCount(), 0);
+        QCOMPARE(VorlixTestAccess::scanState(h.handler), scanState);
+        QVERIFY(!h.handler.jumpToImage(0));
+        QVERIFY(!h.handler.jumpToNextImage());
+        QVERIFY(!h.handler.option(QImageIOHandler::SubType).isValid());
+        QCOMPARE(VorlixTestAccess::currentIndex(h.handler), 0);
+    }
+
+    // Only the sub-type is supported; asking for anything else never touches the device.
+    void otherOptionsNeverScan()
+    {
+        BufferHandler h(threePictures());
+        for (int i = QImageIOHandler::Size; i <= QImageIOHandler::TransformedByDefault; ++i) {
+            const auto option = QImageIOHandler::ImageOption(i);
+            QCOMPARE(h.handler.supportsOption(option), option == QImageIOHandler::SubType);
+            if (option == QImageIOHandler::SubType)
+                continue;
+            QVERIFY(!h.handler.option(option).isValid());
+            QCOMPARE(VorlixTestAccess::scanState(h.handler), int(VorlixHandler::NotScanned));
+        }
+    }
+
+    // option() and the jumps ask the count and the option support through the virtual
+    // operations, so a derived class's answers count.
+    void derivedAnswersCount()
+    {
+        QByteArray bytes = threePictures();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        DerivedHandler handler;
+        handler.setDevice(&buffer);
+
+        // Claimed support starts the scan, but only the sub-type has a value.
+        QVERIFY(!handler.option(QImageIOHandler::Size).isValid());
+        QCOMPARE(VorlixTestAccess::scanState(handler), int(VorlixHandler::Scanned));
+
+        handler.countOverride = 2;
+        QVERIFY(handler.jumpToNextImage());
+        QVERIFY(!handler.jumpToNextImage());
+        QVERIFY(!handler.jumpToImage(2));
+        QCOMPARE(subType(handler), QByteArray("tile-ic08"));
+        handler.countOverride = 1;
+        QVERIFY(!handler.option(QImageIOHandler::SubType).isValid());
+        handler.countOverride = 0;
+        QVERIFY(!handler.option(QImageIOHandler::SubType).isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(NavigationTest)
+#include "tst_navigation.moc"
