@@ -1,0 +1,105 @@
+// Drives the handler the way Qt's image reader does, over one input: the plugin's
+// probe, a handler, every picture with its sub-type, and a write of each decoded
+// picture. Built as a libFuzzer target, or with VORLIX_FUZZ_REPLAY as a plain program
+// that replays the files named on its command line.
+
+#include "vorlixhandler_p.h"
+#include "vorlixplugin.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QVariant>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+void runOne(const QByteArray &input)
+{
+    static VorlixPlugin plugin;
+
+    // A writable device: reading must never make it grow.
+    QByteArray bytes = input;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadWrite);
+
+    plugin.capabilities(&device, QByteArray());
+    std::unique_ptr<QImageIOHandler> handler(plugin.create(&device, QByteArray()));
+    handler->canRead();
+
+    QVector<QImage> pictures;
+    const int count = handler->imageCount();
+    for (int i = 0; i < count; ++i) {
+        if (!handler->jumpToImage(i))
+            abort(); // every index below imageCount() must be reachable
+        handler->option(QImageIOHandler::SubType);
+        QImage picture;
+        if (handler->read(&picture)) {
+            if (picture.isNull())
+                abort(); // success promises a picture
+            pictures.append(picture);
+        }
+    }
+    // A read with no pictures, or after the last one, must fail cleanly too.
+    QImage unused;
+    handler->read(&unused);
+
+    if (bytes.size() != input.size())
+        abort(); // the device grew
+
+    for (const QImage &picture : pictures) {
+        QByteArray out;
+        QBuffer target(&out);
+        target.open(QIODevice::WriteOnly);
+        std::unique_ptr<QImageIOHandler> writer(plugin.create(&target, "icns"));
+        writer->write(picture);
+    }
+}
+
+} // namespace
+
+#ifndef VORLIX_FUZZ_REPLAY
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qInstallMessageHandler(quietMessages);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    runOne(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    return 0;
+}
+
+#else
+
+#include <QFile>
+
+// Replays files without the fuzzer; Qt's warnings stay visible unless -q is given.
+int main(int argc, char **argv)
+{
+    int first = 1;
+    if (argc > 1 && qstrcmp(argv[1], "-q") == 0) {
+        qInstallMessageHandler(quietMessages);
+        first = 2;
+    }
+    for (int i = first; i < argc; ++i) {
+        QFile file(QString::fromLocal8Bit(argv[i]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            fprintf(stderr, "cannot open %s\n", argv[i]);
+            return 2;
+        }
+        fprintf(stderr, "replaying %s\n", argv[i]);
+        runOne(file.readAll());
+    }
+    return 0;
+}
+
+#endif

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Writes the hostile files of this folder. Each one must be refused cleanly: no
+picture decodes, nothing crashes, the device does not grow. tst_hostile reads every
+*.icns here; a new finding gets a file of its own, made here or added by hand."""
+
+import os
+import struct
+import zlib
+
+
+def be32(value):
+    return struct.pack('>I', value & 0xFFFFFFFF)
+
+
+def header(code, length):
+    return code + be32(length)
+
+
+def block(code, payload=b''):
+    return header(code, len(payload) + 8) + payload
+
+
+def root(*blocks):
+    body = b''.join(blocks)
+    return header(b'icns', len(body) + 8) + body
+
+
+def png_chunk(kind, data):
+    return be32(len(data)) + kind + data + be32(zlib.crc32(kind + data))
+
+
+def png_header(width, height):
+    """A PNG that declares its size and then breaks off: an empty IDAT chunk follows
+    the header, so the size can be read but no pixel can be decoded."""
+    ihdr = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
+    return b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', ihdr) + png_chunk(b'IDAT', b'')
+
+
+FILES = {
+    # Table-of-contents entries whose lengths add up past 4 GiB: the running payload
+    # position must not wrap back into the file. Nothing follows the table.
+    'toc_lengths_past_4gib': root(block(b'TOC ', header(b'it32', 0xFFFFFFF0)
+                                        + header(b'it32', 0xFFFFFFF0)
+                                        + header(b'it32', 0xFFFFFFF0))),
+    # A table that claims 536870911 entries in a file of a few bytes.
+    'toc_claims_more_entries_than_file': root(header(b'TOC ', 0xFFFFFFFF)
+                                              + header(b'it32', 8) + header(b'is32', 8)),
+    # An entry of length 0: its payload length wraps to 4 GiB - 8, the running
+    # position does not move.
+    'zero_length_toc_entry': root(block(b'TOC ', header(b'is32', 0) + header(b'ic08', 0))),
+    # A variant container of 4 GiB whose inner block claims 2 GiB.
+    'container_longer_than_file': root(header(b'odrp', 0xFFFFFFFF) + header(b'it32', 0x7FFFFFFF)),
+    # An inner block of length 0 stops the container walk.
+    'container_inner_length_zero': root(block(b'tile', header(b'it32', 0) + bytes(16))),
+    # A picture block of length 4 at the very end: its payload length wraps.
+    'block_length_below_eight': root(header(b'it32', 4)),
+    # A PNG listed in the table of contents with length 4, so that its payload length
+    # wraps to almost 4 GiB: only the bytes present may be read.
+    'png_length_wrapped': root(block(b'TOC ', header(b'ic08', 4)), block(b'ic08', png_header(16, 16))),
+    # A PNG declaring 30000 x 30000 pixels, far above the picture limit.
+    'png_declares_huge_size': root(block(b'ic10', png_header(30000, 30000))),
+    # A PNG one column above the limit (8193 x 8192 x 4 bytes > 256 MiB).
+    'png_one_column_above_limit': root(block(b'ic10', png_header(8193, 8192))),
+    # 24-bit raw pixels of 32752 x 32752 by the block's length, the largest square that
+    # a 32-bit length can describe at four bytes a pixel. It is the last block: its
+    # payload skip runs off the end.
+    'raw_rgb_above_limit': root(header(b'il32', 32752 * 32752 * 4 + 8)),
+    # 8-bit raw pixels of 8208 x 8208, the smallest square above the limit at depth 8.
+    'raw_indexed_above_limit': root(header(b'icl8', 8208 * 8208 + 8) + bytes(64)),
+    # A 1-bit picture followed by its mask, 65520 x 65520 by the block's length.
+    'picture_and_mask_above_limit': root(header(b'ICON', 65520 * 65520 // 4 + 8) + bytes(64)),
+    # A root claiming 4 GiB.
+    'root_length_past_end': header(b'icns', 0xFFFFFFFF) + block(b'it32', bytes(8)),
+    # A block whose type code is 0.
+    'zero_type_block': root(header(b'\0\0\0\0', 16) + bytes(8)),
+}
+
+if __name__ == '__main__':
+    folder = os.path.dirname(os.path.abspath(__file__))
+    for name, data in FILES.items():
+        with open(os.path.join(folder, name + '.icns'), 'wb') as out:
+            out.write(data)
