@@ -1,0 +1,166 @@
+// Every real-world file of the corpus, indexed through Qt's image reader with the
+// plugin from the build tree: how many pictures each lists, and the sub-type of each,
+// in order. The files are read where they lie.
+//
+// The expectations follow from the classification rules, block by block:
+// - classic 1/4/8-bit types with whole-square payloads are pictures ("ics#", "ICN#",
+//   "ich#" as picture plus mask), and the "?8mk" masks stand only in the mask list;
+// - 32-bit "is32"/"il32"/"ih32"/"it32" payloads are run-length coded and never a whole
+//   square here, so they are pictures by their group letter;
+// - PNG and JPEG 2000 payloads are pictures whatever the type code ("sb24", "is32");
+// - ARGB "ic04"/"ic05"/"icsB", run-length "icp4"/"icp5" and the "info" property lists
+//   fit no geometry and are dropped without a word;
+// - blocks with non-ASCII type codes fail the type-code pattern with a warning, and
+//   what they nest is never looked at;
+// - a root longer than the file fails the whole scan.
+
+#include "testsupport.h"
+
+#include <QFile>
+#include <QImageReader>
+
+namespace {
+
+QString noMatch(const QByteArray &latin1)
+{
+    // The type-code text goes out in the local 8-bit encoding and comes back as UTF-8.
+    return QStringLiteral("parseIconEntryInfo(): Failed, OSType doesn't match: \"%1\"")
+        .arg(QString::fromUtf8(QString::fromLatin1(latin1).toLocal8Bit()));
+}
+
+QString incomplete()
+{
+    return QStringLiteral("VorlixHandler::scanDevice(): Failed, file is incomplete.");
+}
+
+QByteArrayList split(const char *types)
+{
+    return QByteArray(types).split(' ');
+}
+
+QByteArrayList inVariant(const QByteArray &variant, const QByteArrayList &types)
+{
+    QByteArrayList out;
+    for (const QByteArray &type : types)
+        out << variant + '-' + type;
+    return out;
+}
+
+} // namespace
+
+class CorpusIndexTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!haveCorpus())
+            QSKIP("no corpus folder");
+        usePluginFromBuildTree();
+        QVERIFY(QImageReader::supportedImageFormats().contains("icns"));
+    }
+
+    void index_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArrayList>("subTypes");
+        QTest::addColumn<QStringList>("warnings");
+
+        const QByteArrayList classic
+            = split("ics# ics4 ics8 is32 ICN# icl4 icl8 il32 ich# ich4 ich8 ih32 it32"); // no ?8mk
+        const QByteArrayList none;
+        auto row
+            = [](const char *file, const QByteArrayList &types, const QStringList &warnings = {}) {
+                  QTest::newRow(file) << QString::fromLatin1(file) << types << warnings;
+              };
+
+        row("classic-python-idle.icns", split("ics# is32 ICN# il32 ich# ih32 it32"));
+        row("variant-odrp-python-BuildApplet.icns", classic + inVariant("odrp", classic));
+        row("classic-transmission-2007.icns", classic);
+        row("classic-nv-soviet.icns",
+            split("ICN# icl4 icl8 il32 ich# ich4 ich8 ih32 ics# ics4 ics8 is32 it32"));
+        row("classic-basiliskii-2008.icns", split("ICN# il32 it32"));
+        row("classic-it32only-transmission-doc.icns", split("it32"));
+        row("classic-ih32only-rbsplitview.icns", split("is32 ih32"));
+        // Mini icons: 96 and 192 bytes are one 16x12 picture, "icm#" 48 bytes picture
+        // and mask.
+        row("fixture-rustIcns-icm4.icns", split("icm4 icm#"));
+        row("fixture-rustIcns-icm8.icns", split("icm8 icm#"));
+        row("fixture-rustIcns-ICON.icns", split("ICON"));
+
+        row("jp2-pillow3.icns", split("ic07 ic08 ic09 ic10 ic11 ic12 ic13 ic14"));
+        row("jp2-tk-2012.icns", split("is32 il32 it32 ic08 ic09"));
+        row("jp2-flycut-2011.icns", split("ics# ics8 is32 ICN# icl8 il32 it32 ic08 ic09"));
+        row("jp2-nv-2011.icns", classic + split("ic08 ic09"));
+        row("jp2-openinterminal-ic09only.icns", split("ic09"));
+        row("fixture-rustIcns-ic12-jp2.icns", split("ic12"));
+
+        // With a table of contents the order is the table's, which is the file's.
+        row("modern-pillow2.icns", split("is32 il32 it32 ic08 ic09"));
+        row("modern-basiliskii-2020.icns",
+            split("ic08 ic10 ic13 ic09 ic12 ic07 il32 ic11 is32 ic14"));
+        row("modern-alephone-2011.icns", split("is32 il32 it32 ic08 ic09"));
+        row("modern-doughnut-2017.icns", split("is32 ic11 il32 ic12 it32 ic13 ic08 ic14 ic09"));
+        row("modern-dupTypes-electron.icns", split("ic10 ic14 ic14 ic13 ic13 ic12 ic11"));
+        // ARGB "ic04"/"ic05" and the "info" block fit no rule and are left out.
+        row("modern-argb-transmission-2020.icns", split("ic12 ic07 ic13 ic08 ic14 ic09 ic10 ic11"));
+        row("modern-argb-kitty.icns", split("ic13 ic11 ic07"));
+        row("modern-icp4-tauri.icns", split("icp4 ic11 icp5 ic12 ic07 ic13 ic08 ic14 ic09 ic10"));
+        row("modern-sparkle-autoupdate.icns", split("is32 il32 ic09 ic07"));
+
+        row("odd-maskFirst-transmission-2021.icns",
+            split("is32 il32 ic07 ic08 ic09 ic10 ic11 ic12 ic13 ic14"));
+        // The appearance blocks FB EC 73 24 and F2 29 92 8F are no picture types; the
+        // "ic14" and the dark "ic09" inside them are not indexed.
+        row("odd-actoolNested-tauri.icns", split("ic12 ic07 ic13 ic08 ic09 ic10 ic11"),
+            { noMatch("\xfb\xecs$") });
+        row("odd-darkVariant-openinterminal.icns", split("ic09"), { noMatch("\xf2)\x92\x8f") });
+
+        row("fixture-icnsutil-sb24-png.icns", split("sb24"));
+        row("fixture-icnsutil-icsB-argb.icns", none);
+        row("fixture-icnsutil-is32-png.icns", split("is32"));
+        // A bare JPEG 2000 codestream has no signature box: taken as run-length data.
+        row("fixture-icnsutil-it32-j2k.icns", split("it32"));
+        row("fixture-icnsutil-icp4-rgb.icns", none);
+        row("fixture-icnsutil-icp4rgb.icns", none);
+
+        // Roots longer than the file: nothing is served.
+        row("odd-truncated-pillow-oom.icns", none, { incomplete() });
+        row("odd-crlf-tk-wish.icns", none, { incomplete() });
+        row("odd-crlf-python-IDLE.icns", none, { incomplete() });
+        // An AppleSingle wrapper: its first eight bytes are read as a block header whose
+        // type code begins with a zero byte, and the block runs past the end.
+        row("odd-appleSingle-alephone.icns", none, { noMatch("") });
+    }
+
+    void index()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArrayList, subTypes);
+        QFETCH(QStringList, warnings);
+
+        const QString path = corpusDir() + QLatin1Char('/') + file;
+        QFile probe(path);
+        QVERIFY2(probe.open(QIODevice::ReadOnly), qPrintable(path));
+        const bool startsWithRoot = probe.peek(4) == "icns";
+        probe.close();
+
+        MessageLog log;
+        QImageReader reader(path);
+        if (!startsWithRoot)
+            reader.setFormat("icns");
+        QCOMPARE(reader.imageCount(), subTypes.size());
+        for (int i = 0; i < subTypes.size(); ++i) {
+            QVERIFY(reader.jumpToImage(i));
+            QCOMPARE(reader.subType(), subTypes.at(i));
+        }
+        QVERIFY(!reader.jumpToImage(subTypes.size()));
+        if (subTypes.isEmpty())
+            QCOMPARE(reader.subType(), QByteArray());
+        QCOMPARE(log.warnings(), warnings);
+    }
+};
+
+QTEST_GUILESS_MAIN(CorpusIndexTest)
+#include "tst_corpus_index.moc"
