@@ -44,8 +44,7 @@ struct Row
 {
     int first = 0;
     int count = 0;
-    int pictureHeight = 0;
-    int labelHeight = 0;
+    int height = 0; // of the tallest picture with its label
 };
 
 QVector<Row> layoutRows(const QVector<SheetCell> &cells, int *sheetWidth)
@@ -56,14 +55,14 @@ QVector<Row> layoutRows(const QVector<SheetCell> &cells, int *sheetWidth)
     for (int i = 0; i < cells.size(); ++i) {
         const int width = cellWidth(cells.at(i));
         if (rows.isEmpty() || (rows.last().count > 0 && x + gap + width > maxRowWidth)) {
-            rows.append(Row { i, 0, 0, 0 });
+            rows.append(Row { i, 0, 0 });
             x = -gap;
         }
         Row &row = rows.last();
         x += gap + width;
         ++row.count;
-        row.pictureHeight = qMax(row.pictureHeight, cells.at(i).image.height());
-        row.labelHeight = qMax(row.labelHeight, labelHeight(cells.at(i).label));
+        row.height = qMax(
+            row.height, cells.at(i).image.height() + labelGap + labelHeight(cells.at(i).label));
         *sheetWidth = qMax(*sheetWidth, x);
     }
     return rows;
@@ -87,7 +86,7 @@ QImage makeSheet(const QVector<SheetCell> &cells)
     const QVector<Row> rows = layoutRows(cells, &contentWidth);
     int contentHeight = -gap;
     for (const Row &row : rows)
-        contentHeight += gap + row.pictureHeight + labelGap + row.labelHeight;
+        contentHeight += gap + row.height;
 
     QImage sheet(
         contentWidth + 2 * margin, qMax(contentHeight, 0) + 2 * margin, QImage::Format_ARGB32);
@@ -108,7 +107,7 @@ QImage makeSheet(const QVector<SheetCell> &cells)
                 drawCheckerboard(&painter, area);
                 painter.drawImage(area.topLeft(), cell.image);
             }
-            int y = top + row.pictureHeight + labelGap;
+            int y = top + cell.image.height() + labelGap;
             for (const QString &line : cell.label) {
                 BitmapFont::drawText(&sheet,
                     QPoint(left + (width - BitmapFont::textWidth(line, fontScale)) / 2, y), line,
@@ -117,7 +116,7 @@ QImage makeSheet(const QVector<SheetCell> &cells)
             }
             left += width + gap;
         }
-        top += row.pictureHeight + labelGap + row.labelHeight + gap;
+        top += row.height + gap;
     }
     return sheet;
 }

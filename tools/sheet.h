@@ -19,8 +19,8 @@ struct SheetCell
 //
 // The layout: a white sheet, a margin of 12 pixels around everything and 12 between
 // cells and rows; a cell is as wide as the wider of its picture and its label, the
-// picture centred in it; the label starts 6 pixels under the tallest picture of the
-// row, in lines of the built-in font at scale 2 (14 pixels high, 4 apart).
+// picture centred in it; the label starts 6 pixels under its picture, in lines of the
+// built-in font at scale 2 (14 pixels high, 4 apart).
 QImage makeSheet(const QVector<SheetCell> &cells);
 
 #endif

@@ -505,7 +505,7 @@ private slots:
 
     // The sheet of icon.icns: margins of 12, the 128 pixel picture, then the 32 pixel
     // one centred in a cell as wide as its label "32x32" (5 glyphs of 6 pixels at scale 2,
-    // less the last gap: 58), labels in two lines of 14 under a gap of 6.
+    // less the last gap: 58), each label in two lines of 14, 6 under its picture.
     void sheetLayout()
     {
         const QString out = dir.filePath("sheet.png");
@@ -528,7 +528,8 @@ private slots:
         QCOMPARE(sheet.pixel(left + 20, 13), qRgba(0, 0, 255, 255));
         QCOMPARE(sheet.pixel(left + 20, 12 + 32), qRgba(255, 255, 255, 255));
 
-        // Both label lines hold black text, and nothing else is drawn below the pictures.
+        // Each label sits under its own picture: two lines of black text, nothing in
+        // the gap above them.
         const auto blackIn = [&](const QRect &area) {
             int count = 0;
             for (int y = area.top(); y <= area.bottom(); ++y)
@@ -536,11 +537,12 @@ private slots:
                     count += sheet.pixel(x, y) == qRgba(0, 0, 0, 255);
             return count;
         };
-        const int labelTop = 12 + 128 + 6;
-        QVERIFY(blackIn(QRect(12, labelTop, 128, 14)) > 0);
-        QVERIFY(blackIn(QRect(12, labelTop + 18, 128, 14)) > 0);
-        QVERIFY(blackIn(QRect(left - 13, labelTop, 58, 14)) > 0);
-        QCOMPARE(blackIn(QRect(0, 12 + 128, sheet.width(), 6)), 0);
+        for (const QRect &picture : { QRect(12, 12, 128, 128), QRect(left - 13, 12, 58, 32) }) {
+            const int labelTop = picture.bottom() + 1 + 6;
+            QCOMPARE(blackIn(QRect(picture.left(), picture.bottom() + 1, picture.width(), 6)), 0);
+            QVERIFY(blackIn(QRect(picture.left(), labelTop, picture.width(), 14)) > 0);
+            QVERIFY(blackIn(QRect(picture.left(), labelTop + 18, picture.width(), 14)) > 0);
+        }
     }
 
     // Unreadable pictures get a red label; the sheet is still made but the run fails.
@@ -556,7 +558,7 @@ private slots:
         QVERIFY(!sheet.isNull());
         QCOMPARE(sheet.pixel(12, 12), red);
         bool redText = false;
-        for (int y = 12 + 128; y < sheet.height() && !redText; ++y)
+        for (int y = 0; y < sheet.height() && !redText; ++y)
             for (int x = 12 + 128 + 12; x < sheet.width() && !redText; ++x)
                 redText = sheet.pixel(x, y) == qRgba(200, 0, 0, 255);
         QVERIFY(redText);
