@@ -163,6 +163,13 @@ private slots:
             << root({ header("TOC ", 48) + header("ics#", 72) + zeros }) << true
             << QStringList { "ics#@64+64" } << QStringList { "ics#@64+64" }
             << QStringList { badEntry(32) };
+        // A table length of 0 wraps to a count of half a billion entries: the first is
+        // read from the next block's header, the second is zero and ends the table,
+        // whose end lies far past the device's end.
+        QTest::newRow("table length 0")
+            << root({ header("TOC ", 0), block("ics#", QByteArray(64, '\0')), icn }) << true
+            << QStringList { "ics#@16+64" } << QStringList { "ics#@16+64" }
+            << QStringList { badEntry(32) };
         QTest::newRow("table without entries")
             << root({ block("TOC "), ics }) << true << QStringList { "ics#@24+64" }
             << QStringList { "ics#@24+64" } << QStringList();
