@@ -7,11 +7,20 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-const QByteArray PngSignature("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12);
-const QByteArray Jpeg2000Signature("\0\0\0\x0cjP  \r\n\x87\n", 12);
+// Constant bytes rather than QByteArray objects: nothing of the plugin needs
+// constructing when Qt loads it, on whichever thread first asks for it.
+constexpr char PngSignature[12] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n', 0, 0, 0, 13 };
+constexpr char Jpeg2000Signature[12]
+    = { 0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', '\x87', '\n' };
+
+bool isSignature(const QByteArray &head, const char (&signature)[12])
+{
+    return head.size() == 12 && memcmp(head.constData(), signature, 12) == 0;
+}
 
 // The payload of a block is skipped with a signed 32-bit count. A negative count
 // (a block length below 8 wrapped around) moves nothing and marks the stream as
@@ -212,10 +221,10 @@ bool VorlixHandler::parseIconEntryInfo(
         if (!dev->seek(startPosition))
             return false;
     }
-    if (head == PngSignature) {
+    if (isSignature(head, PngSignature)) {
         entry.dataFormat = IconEntry::FormatPng;
         entry.flags = IconEntry::HoldsImage;
-    } else if (head == Jpeg2000Signature) {
+    } else if (isSignature(head, Jpeg2000Signature)) {
         entry.dataFormat = IconEntry::FormatJpeg2000;
         entry.flags = IconEntry::HoldsImage;
     }
