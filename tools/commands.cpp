@@ -140,11 +140,6 @@ bool savePng(const QImage &image, const QString &path)
     return false;
 }
 
-QString padded(const QString &text, int width)
-{
-    return text.leftJustified(width);
-}
-
 // --- info ---
 
 bool infoFile(const QString &path)
@@ -186,7 +181,7 @@ bool infoFile(const QString &path)
         QString line = QStringLiteral(" ");
         for (int i = 0; i < row.size(); ++i)
             line += QStringLiteral("  ")
-                + (i + 1 < row.size() ? padded(row.at(i), widths[i]) : row.at(i));
+                + (i + 1 < row.size() ? row.at(i).leftJustified(widths[i]) : row.at(i));
         Console::out(line);
     }
 

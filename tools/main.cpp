@@ -111,6 +111,8 @@ int main(int argc, char **argv)
         return Success;
     }
     const Command *c = findCommand(first);
+    if (!c && first.startsWith(QLatin1Char('-')))
+        return usageError(QStringLiteral("unknown option: %1").arg(first));
     if (!c)
         return usageError(QStringLiteral("no such command: %1").arg(first));
     if (!arguments.contains(QLatin1String("-h")) && !arguments.contains(QLatin1String("--help")))

@@ -1,5 +1,6 @@
 #include "pictures.h"
 
+#include <QDebug>
 #include <QImageReader>
 
 PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit)
@@ -82,16 +83,9 @@ QString fileNameType(const QByteArray &subType)
 
 QString formatName(QImage::Format format)
 {
-    static const char *const names[] = { "Invalid", "Mono", "MonoLSB", "Indexed8", "RGB32",
-        "ARGB32", "ARGB32_Premultiplied", "RGB16", "ARGB8565_Premultiplied", "RGB666",
-        "ARGB6666_Premultiplied", "RGB555", "ARGB8555_Premultiplied", "RGB888", "RGB444",
-        "ARGB4444_Premultiplied", "RGBX8888", "RGBA8888", "RGBA8888_Premultiplied", "BGR30",
-        "A2BGR30_Premultiplied", "RGB30", "A2RGB30_Premultiplied", "Alpha8", "Grayscale8", "RGBX64",
-        "RGBA64", "RGBA64_Premultiplied", "Grayscale16", "BGR888" };
-    const int index = int(format);
-    if (index >= 0 && index < int(sizeof(names) / sizeof(names[0])))
-        return QString::fromLatin1(names[index]);
-    return QStringLiteral("format %1").arg(index);
+    QString name;
+    QDebug(&name).noquote().nospace() << format;
+    return name.remove(QStringLiteral("QImage::Format_"));
 }
 
 QString sizeText(const QSize &size)

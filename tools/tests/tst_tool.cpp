@@ -173,6 +173,7 @@ private slots:
 
         QTest::newRow("no arguments") << QStringList() << 2 << "no command given";
         QTest::newRow("unknown command") << QStringList { "frobnicate" } << 2 << "no such command";
+        QTest::newRow("unknown tool option") << QStringList { "--bogus" } << 2 << "unknown option";
         QTest::newRow("help for unknown command")
             << QStringList { "help", "frobnicate" } << 2 << "no such command";
         QTest::newRow("info without files") << QStringList { "info" } << 2 << "no file given";
