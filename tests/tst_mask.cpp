@@ -162,6 +162,17 @@ private slots:
                    })
             << true << QStringList();
 
+        // An 8-bit picture-and-mask block (two 16x16 squares) serves a 32-bit picture:
+        // its mask half starts 256 bytes in.
+        QByteArray alpha8;
+        for (int p = 0; p < 256; ++p)
+            alpha8 += char(255 - p);
+        QTest::newRow("is32 with an 8-bit picture-and-mask block")
+            << Icns::root({ Icns::block("is32", rleSolid(0, 255, 255)),
+                   Icns::block("ics8", Icns::filled(256, 0x10) + alpha8) })
+            << 0 << pixelsOf(16, 16, [](int p) { return withAlpha(0xff00ffff, 255 - p); }) << true
+            << QStringList();
+
         // A variant's pictures take the variant's masks, top-level pictures the
         // top-level ones: the top-level ics# is all transparent, the variant's opaque.
         const QByteArray variantFile = Icns::root({ Icns::block("ics#", Icns::filled(64, 0)),
