@@ -28,7 +28,7 @@ inputs=("$dir/fuzz-corpus" "$dir/fuzz-seeds")
 
 # 256 MiB is the largest picture the handler makes; one allocation beyond that plus
 # some overhead is a finding, as is a process above 2 GiB.
-options=(-max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=288
+options=(-max_total_time="$seconds" -timeout=60 -report_slow_units=60 -rss_limit_mb=2048 -malloc_limit_mb=288
     -max_len=65536 -dict=fuzz/icns.dict -artifact_prefix="$dir/findings/"
     -print_final_stats=1)
 [ "$jobs" -gt 1 ] && options+=(-fork="$jobs")

@@ -33,3 +33,18 @@ if $all; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_suite build-asan -DVORLIX_SANITIZE=address,undefined -DVORLIX_BUILD_BENCHMARKS=OFF
 fi
+
+if $all; then
+    echo "== concurrent readers under ThreadSanitizer"
+    # Qt itself is not instrumented; tests/tsan.supp lists, with reasons, the
+    # hand-overs that happen entirely inside Qt.
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DVORLIX_SANITIZE=thread \
+        -DVORLIX_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build build-tsan -j "$jobs" --target vorlix tst_threads
+    TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
+        ctest --test-dir build-tsan --output-on-failure -R '^tst_threads$'
+
+    echo "== fuzzing, bounded"
+    fuzz_jobs=$(( jobs / 2 > 4 ? 4 : (jobs / 2 > 0 ? jobs / 2 : 1) ))
+    bash fuzz/run.sh "${VORLIX_FUZZ_SECONDS:-150}" "${VORLIX_FUZZ_JOBS:-$fuzz_jobs}"
+fi
