@@ -65,6 +65,8 @@ int main(int argc, char **argv)
         { "raw24", root({ block("il32", bytes(4096)), block("l8mk", bytes(1024)) }) },
         { "mini", root({ block("icm#", bytes(48)), block("icm4", bytes(96)) }) },
         { "toc_classic", root({ toc({ icnMask, is32, s8mk }), icnMask, is32, s8mk }) },
+        // The root ends 8 bytes past the listed block, where the table's walk stops.
+        { "toc_early_end", rootWithLength(296, { toc({ icnMask }), icnMask, bytes(8) }) },
         { "toc_bad_entry", root({ block("TOC ", icnMask.left(8) + be32(0) + be32(16)), icnMask }) },
         { "odrp", root({ icnMask, container("odrp", { icnMask, is32, s8mk }) }) },
         { "tile_overrun",
