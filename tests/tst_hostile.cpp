@@ -261,9 +261,10 @@ private slots:
 
     // The largest picture that is served: 8192 x 8192 at 32 bits is exactly 256 MiB, and
     // so is its 8-bit mask made into a grey picture. Both blocks are listed by the
-    // table of contents far beyond the end of a 48-byte file, which holds none of
+    // table of contents far beyond the end of a 32-byte file, which holds none of
     // their bytes: the picture is black and fully transparent, no single allocation
-    // exceeds the limit, and the writable device does not grow.
+    // exceeds the limit, the read as a whole stays below three such pictures, and the
+    // writable device does not grow.
     void servesPictureAtLimit()
     {
         const quint32 side = 8192;
@@ -274,8 +275,13 @@ private slots:
         {
             AllocationMeter meter;
             QVERIFY(h.handler.read(&image));
-            if (AllocationMeter::available())
+            if (AllocationMeter::available()) {
                 QCOMPARE(meter.largest(), size_t(MaxImageBytes));
+                // The picture, the mask's grey picture and Qt's 8-bit copy of that for
+                // the alpha channel: about 576 MiB in all, under three full pictures.
+                QVERIFY2(meter.total() < 3 * size_t(MaxImageBytes),
+                    qPrintable(QString::number(meter.total())));
+            }
         }
         QCOMPARE(image.size(), QSize(side, side));
         QCOMPARE(image.pixel(0, 0), qRgba(0, 0, 0, 0));
