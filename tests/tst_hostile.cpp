@@ -6,8 +6,6 @@
 #include "icnsfixture.h"
 #include "testsupport.h"
 
-#include <QDirIterator>
-#include <QImageIOPlugin>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
