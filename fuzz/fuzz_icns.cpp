@@ -20,9 +20,36 @@ namespace {
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
+// A pipe-like device that counts what is read from it. (It never runs dry: a QBuffer
+// that claims to be sequential delivers its data again and again.)
+class SequentialBuffer : public QBuffer
+{
+public:
+    bool isSequential() const override { return true; }
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        ++reads;
+        return QBuffer::readData(data, maxSize);
+    }
+    int reads = 0;
+};
+
 void runOne(const QByteArray &input)
 {
     static VorlixPlugin plugin;
+
+    {
+        SequentialBuffer pipe;
+        pipe.setData(input);
+        pipe.open(QIODevice::ReadOnly);
+        if (plugin.capabilities(&pipe, QByteArray()) & QImageIOPlugin::CanRead)
+            abort(); // the probe refuses sequential devices
+        pipe.reads = 0;
+        std::unique_ptr<QImageIOHandler> handler(plugin.create(&pipe, "icns"));
+        QImage picture;
+        if (handler->imageCount() != 0 || handler->read(&picture) || pipe.reads != 0)
+            abort(); // a sequential device is never indexed, decoded or read from
+    }
 
     // A writable device: reading must never make it grow.
     QByteArray bytes = input;
