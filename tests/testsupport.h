@@ -94,6 +94,19 @@ struct BufferHandler
     VorlixHandler handler;
 };
 
+// A readable buffer that says it cannot seek, as a pipe or a socket would.
+class SequentialBuffer : public QBuffer
+{
+public:
+    SequentialBuffer() = default;
+    explicit SequentialBuffer(const QByteArray &data)
+    {
+        setData(data);
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+};
+
 // Loads the plugin from the build's plugin folder, as an installed Qt would.
 inline void usePluginFromBuildTree()
 {

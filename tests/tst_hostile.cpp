@@ -164,18 +164,6 @@ QString tooLarge(qint64 w, qint64 h, const char *type)
         .arg(QLatin1String(type));
 }
 
-// A readable device that cannot seek, like a pipe.
-class SequentialBuffer : public QBuffer
-{
-public:
-    explicit SequentialBuffer(const QByteArray &data)
-    {
-        setData(data);
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-};
-
 } // namespace
 
 class HostileTest : public QObject

@@ -20,18 +20,6 @@ QString pluginPath()
     return QStringLiteral(VORLIX_PLUGIN_ROOT "/imageformats/libvorlix.so");
 }
 
-// A readable device that cannot seek, like a pipe.
-class SequentialBuffer : public QBuffer
-{
-public:
-    explicit SequentialBuffer(const QByteArray &data)
-    {
-        setData(data);
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-};
-
 } // namespace
 
 class PluginTest : public QObject

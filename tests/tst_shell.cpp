@@ -8,12 +8,6 @@ namespace {
 const char *const NoReadableDevice = "VorlixHandler::canRead() called without a readable device";
 const char *const SequentialDevice = "VorlixHandler::canRead() called on a sequential device";
 
-class SequentialBuffer : public QBuffer
-{
-public:
-    bool isSequential() const override { return true; }
-};
-
 } // namespace
 
 class ShellTest : public QObject
