@@ -15,6 +15,14 @@ QByteArray osTypeBytes(quint32 code)
     return bytes;
 }
 
+quint32 osTypeFromBytes(const QByteArray &bytes)
+{
+    if (bytes.size() != 4)
+        return 0;
+    return quint32(quint8(bytes[0])) << 24 | quint32(quint8(bytes[1])) << 16
+        | quint32(quint8(bytes[2])) << 8 | quint32(quint8(bytes[3]));
+}
+
 QDataStream &operator>>(QDataStream &stream, BlockHeader &header)
 {
     stream >> header.ostype >> header.length;

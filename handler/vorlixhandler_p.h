@@ -18,6 +18,9 @@ constexpr quint32 osType(const char (&code)[5])
 // The four bytes of a type code, most significant first; zero bytes are kept.
 QByteArray osTypeBytes(quint32 code);
 
+// The type code spelt by four bytes; any other length names no type and gives 0.
+quint32 osTypeFromBytes(const QByteArray &bytes);
+
 // The 8-byte header of a block, and the form of a table-of-contents entry. `length`
 // counts the whole block, these 8 bytes included.
 struct BlockHeader

@@ -17,10 +17,7 @@ quint32 pngTypeForExponent(int exponent)
         text = "ic0" + QByteArray::number(exponent);
     else
         text = "ic" + QByteArray::number(exponent);
-    if (text.size() != 4)
-        return 0;
-    return quint32(quint8(text[0])) << 24 | quint32(quint8(text[1])) << 16
-        | quint32(quint8(text[2])) << 8 | quint32(quint8(text[3]));
+    return osTypeFromBytes(text);
 }
 
 } // namespace

@@ -47,8 +47,7 @@ inline IconEntry makeEntry(const QByteArray &type, quint32 width, quint32 height
     quint32 variant = 0)
 {
     IconEntry e;
-    e.ostype = quint32(quint8(type[0])) << 24 | quint32(quint8(type[1])) << 16
-        | quint32(quint8(type[2])) << 8 | quint32(quint8(type[3]));
+    e.ostype = osTypeFromBytes(type);
     e.variant = variant;
     e.width = width;
     e.height = height;

@@ -54,12 +54,6 @@ QStringList describe(const QVector<IconEntry> &list)
     return out;
 }
 
-quint32 typeOf(const QByteArray &code)
-{
-    return quint32(quint8(code[0])) << 24 | quint32(quint8(code[1])) << 16
-        | quint32(quint8(code[2])) << 8 | quint32(quint8(code[3]));
-}
-
 // A buffer that counts its seeks and can refuse a seek to one position.
 class TestBuffer : public QBuffer
 {
@@ -223,13 +217,13 @@ private slots:
 
         BufferHandler h(device);
         MessageLog log;
-        const BlockHeader header { typeOf(type), length };
+        const BlockHeader header { osTypeFromBytes(type), length };
         QVERIFY(VorlixTestAccess::parse(h.handler, header, 0, 0));
         QCOMPARE(log.warnings(), warnings);
         QCOMPARE(h.buffer.pos(), qint64(0));
 
         IconEntry expected;
-        expected.ostype = typeOf(type);
+        expected.ostype = osTypeFromBytes(type);
         expected.group = group;
         expected.width = width;
         expected.height = height;

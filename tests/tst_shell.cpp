@@ -149,6 +149,9 @@ private slots:
         QCOMPARE(osTypeBytes(osType("icns")), QByteArray("icns"));
         QCOMPARE(osTypeBytes(0), QByteArray(4, '\0'));
         QCOMPARE(osTypeBytes(0x69630000), QByteArray("ic\0\0", 4));
+        QCOMPARE(osTypeFromBytes("icns"), osType("icns"));
+        QCOMPARE(osTypeFromBytes(QByteArray("\xff\0\0\x01", 4)), 0xff000001u);
+        QCOMPARE(osTypeFromBytes("ic100"), 0u);
     }
 
     void entryDefaultsToZero()
