@@ -32,9 +32,7 @@ if $all; then
     echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_suite build-asan -DVORLIX_SANITIZE=address,undefined -DVORLIX_BUILD_BENCHMARKS=OFF
-fi
 
-if $all; then
     echo "== concurrent readers under ThreadSanitizer"
     # Qt itself is not instrumented; tests/tsan.supp lists, with reasons, the
     # hand-overs that happen entirely inside Qt.
