@@ -76,6 +76,51 @@ void warnTooLarge(qint64 width, qint64 height, quint32 ostype)
         width, height, MaxImageBytes / (1024 * 1024), osTypeBytes(ostype).constData());
 }
 
+// libpng reserves an ancillary chunk (text, colour profile, Exif) whole, as long as
+// its length field says, before reading it, and only warns when that length is
+// absurd: a few hundred bytes could make it ask for gigabytes. A stream whose chunk
+// claims more bytes than the stream holds is cut short and cannot decode anyway.
+// Pixel data (IDAT) is read in pieces, and whatever follows IEND is never read.
+bool pngChunksFit(const QByteArray &png)
+{
+    qint64 position = 8; // the signature
+    while (position + 8 <= png.size()) {
+        const auto *field = reinterpret_cast<const uchar *>(png.constData() + position);
+        const qint64 length = qint64(field[0]) << 24 | field[1] << 16 | field[2] << 8 | field[3];
+        const QByteArray type = png.mid(int(position) + 4, 4);
+        if (type == "IEND")
+            break;
+        if (type != "IDAT" && position + 12 + length > png.size())
+            return false;
+        position += 12 + length;
+    }
+    return true;
+}
+
+// PNG and JPEG 2000 streams go to Qt's own decoders; the size a stream declares is
+// checked before any pixel is decoded.
+QImage decodeCompressed(const QByteArray &data, const char *format, quint32 ostype)
+{
+    QImage result;
+    if (qstrcmp(format, "png") != 0 || pngChunksFit(data)) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        const QSize declared = reader.size();
+        if (declared.isValid() && exceedsLimit(declared.width(), declared.height())) {
+            warnTooLarge(declared.width(), declared.height(), ostype);
+            return QImage();
+        }
+        result = reader.read();
+    }
+    if (result.isNull())
+        qWarning("VorlixHandler::read(): Failed, compressed format \"%s\" is not supported by "
+                 "your Qt library or this file is corrupt. OSType: \"%s\"",
+            format ? format : "unknown", osTypeBytes(ostype).constData());
+    return result;
+}
+
 // 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
 // aligned to bytes.
 QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry)
@@ -255,21 +300,8 @@ bool VorlixHandler::read(QImage *image)
         // Only what the device still holds is read: a wrapped length near 4 GiB must
         // not turn into an allocation of that size.
         const qint64 available = qMax<qint64>(0, dev->size() - dev->pos());
-        QBuffer buffer;
-        buffer.setData(dev->read(qMin<qint64>(entry.dataLength, available)));
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        // The stream declares its size before any pixel is decoded.
-        const QSize declared = reader.size();
-        if (declared.isValid() && exceedsLimit(declared.width(), declared.height())) {
-            warnTooLarge(declared.width(), declared.height(), entry.ostype);
-        } else {
-            result = reader.read();
-            if (result.isNull())
-                qWarning("VorlixHandler::read(): Failed, compressed format \"%s\" is not "
-                         "supported by your Qt library or this file is corrupt. OSType: \"%s\"",
-                    format ? format : "unknown", osTypeBytes(entry.ostype).constData());
-        }
+        result = decodeCompressed(
+            dev->read(qMin<qint64>(entry.dataLength, available)), format, entry.ostype);
     }
 
     *image = result;

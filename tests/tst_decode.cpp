@@ -82,6 +82,11 @@ private slots:
         QTest::newRow("broken png")
             << Icns::root({ Icns::block("ic07", Icns::png(16, 16).left(40)) }) << false
             << QStringList { compressedWarning("png", "ic07") };
+        // An ancillary chunk that claims more than the stream holds: the PNG decoder
+        // would reserve all 1.6 GB of it before finding the stream cut short.
+        QTest::newRow("png chunk longer than the stream") << Icns::root({ Icns::block("ic08",
+            Icns::png(16, 16).left(33) + Icns::be32(0x61000038) + "eXIfMM"
+                + Icns::bytes(16)) }) << false << QStringList { compressedWarning("png", "ic08") };
         QTest::newRow("png past the end")
             << listedOnly("ic08", 5000, Icns::block("clut", Icns::png(16, 16).left(40))) << false
             << QStringList { compressedWarning("png", "ic08") };
@@ -171,6 +176,8 @@ private slots:
         QTest::newRow("argb") << argbPng;
         QTest::newRow("grey") << greyPng;
         QTest::newRow("one colour") << Icns::png(16, 16);
+        // Whatever follows the end chunk inside the block is not the stream's business.
+        QTest::newRow("bytes after IEND") << Icns::png(16, 16) + Icns::be32(0x7fffffff) + "tEXt";
     }
 
     // A PNG comes back exactly as Qt decodes it. Masks stand around it: of its decoded

@@ -69,6 +69,11 @@ FILES = {
     'raw_indexed_above_limit': root(header(b'icl8', 8208 * 8208 + 8) + bytes(64)),
     # A 1-bit picture followed by its mask, 65520 x 65520 by the block's length.
     'picture_and_mask_above_limit': root(header(b'ICON', 65520 * 65520 // 4 + 8) + bytes(64)),
+    # A PNG whose Exif chunk claims 1.6 GB in a stream of a few dozen bytes: the PNG
+    # decoder reserves a chunk whole before it reads it (found by the fuzzer).
+    'png_chunk_longer_than_stream': root(block(b'ic08', b'\x89PNG\r\n\x1a\n'
+        + png_chunk(b'IHDR', struct.pack('>IIBBBBB', 256, 256, 8, 6, 0, 0, 0))
+        + be32(0x61000038) + b'eXIf' + b'MM\0*' + bytes(16))),
     # A root claiming 4 GiB.
     'root_length_past_end': header(b'icns', 0xFFFFFFFF) + block(b'it32', bytes(8)),
     # A block whose type code is 0.
