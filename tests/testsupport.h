@@ -107,6 +107,32 @@ public:
     bool isSequential() const override { return true; }
 };
 
+// A readable buffer that counts its seeks, can refuse a seek to one position and can
+// pretend to be a pipe.
+class CountingBuffer : public QBuffer
+{
+public:
+    explicit CountingBuffer(const QByteArray &data)
+    {
+        setData(data);
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return sequential; }
+    bool seek(qint64 pos) override
+    {
+        ++seeks;
+        if (pos == 0)
+            ++seeksToStart;
+        if (pos == refused)
+            return false;
+        return QBuffer::seek(pos);
+    }
+    int seeks = 0;
+    int seeksToStart = 0;
+    qint64 refused = -1;
+    bool sequential = false;
+};
+
 // Loads the plugin from the build's plugin folder, as an installed Qt would.
 inline void usePluginFromBuildTree()
 {

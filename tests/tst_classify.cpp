@@ -54,26 +54,6 @@ QStringList describe(const QVector<IconEntry> &list)
     return out;
 }
 
-// A buffer that counts its seeks and can refuse a seek to one position.
-class TestBuffer : public QBuffer
-{
-public:
-    explicit TestBuffer(const QByteArray &data)
-    {
-        setData(data);
-        open(QIODevice::ReadOnly);
-    }
-    bool seek(qint64 pos) override
-    {
-        ++seeks;
-        if (pos == refused)
-            return false;
-        return QBuffer::seek(pos);
-    }
-    int seeks = 0;
-    qint64 refused = -1;
-};
-
 } // namespace
 
 class ClassifyTest : public QObject
@@ -243,7 +223,7 @@ private slots:
     void appendsInOrder()
     {
         const QByteArray device = Icns::bytes(64) + Icns::bytes(256) + Icns::bytes(256);
-        TestBuffer buffer(device);
+        CountingBuffer buffer(device);
         VorlixHandler handler;
         handler.setDevice(&buffer);
         QVERIFY(VorlixTestAccess::parse(handler, { osType("ics#"), 72 }, 0, 0));
@@ -307,7 +287,7 @@ private slots:
 
         const QByteArray pngStream = Icns::png(8, 8);
         const QByteArray device = Icns::bytes(40) + pngStream + Icns::bytes(100);
-        TestBuffer buffer(device);
+        CountingBuffer buffer(device);
         VorlixHandler handler;
         handler.setDevice(&buffer);
         QVERIFY(buffer.seek(devicePosition));

@@ -35,14 +35,6 @@ QByteArray listedOnly(const QByteArray &type, quint32 length, const QByteArray &
     return Icns::root({ Icns::block("TOC ", Icns::header(type, length)), rest });
 }
 
-// A device whose seeks start failing on demand, after the index has been made.
-class StubbornBuffer : public QBuffer
-{
-public:
-    bool refuse = false;
-    bool seek(qint64 position) override { return !refuse && QBuffer::seek(position); }
-};
-
 } // namespace
 
 class DecodeTest : public QObject
@@ -131,14 +123,11 @@ private slots:
 
     void readFailsWhenTheSeekFails()
     {
-        QByteArray file = Icns::root({ Icns::block("ICON", Icns::bytes(128)) });
-        StubbornBuffer buffer;
-        buffer.setBuffer(&file);
-        buffer.open(QIODevice::ReadOnly);
+        CountingBuffer buffer(Icns::root({ Icns::block("ICON", Icns::bytes(128)) }));
         VorlixHandler handler;
         handler.setDevice(&buffer);
         QCOMPARE(handler.imageCount(), 1);
-        buffer.refuse = true;
+        buffer.refused = 16; // the picture's payload
         QImage image = untouchedMarker();
         MessageLog log;
         QVERIFY(!handler.read(&image));

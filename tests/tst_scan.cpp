@@ -67,32 +67,6 @@ QStringList describe(const QVector<IconEntry> &list)
     return out;
 }
 
-// A buffer that counts seeks, can refuse a seek to one position and can pretend to
-// be a pipe.
-class TestBuffer : public QBuffer
-{
-public:
-    explicit TestBuffer(const QByteArray &data)
-    {
-        setData(data);
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return sequential; }
-    bool seek(qint64 pos) override
-    {
-        ++seeks;
-        if (pos == 0)
-            ++seeksToStart;
-        if (pos == refused)
-            return false;
-        return QBuffer::seek(pos);
-    }
-    int seeks = 0;
-    int seeksToStart = 0;
-    qint64 refused = -1;
-    bool sequential = false;
-};
-
 } // namespace
 
 class ScanTest : public QObject
@@ -331,7 +305,7 @@ private slots:
         QFETCH(bool, result);
 
         const QByteArray ic07 = block("ic07", Icns::png(16, 16));
-        TestBuffer buffer(root({ Icns::toc({ ic07 }), ic07 }));
+        CountingBuffer buffer(root({ Icns::toc({ ic07 }), ic07 }));
         buffer.seek(startPosition);
         buffer.seeks = 0;
         buffer.seeksToStart = 0;
@@ -381,7 +355,7 @@ private slots:
         QFETCH(bool, scanned);
         QFETCH(QString, scanWarning);
 
-        TestBuffer buffer(file);
+        CountingBuffer buffer(file);
         VorlixHandler handler;
         handler.setDevice(&buffer);
         MessageLog log;
