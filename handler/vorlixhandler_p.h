@@ -101,7 +101,7 @@ private:
     bool scanDevice();
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
     const IconEntry &findMask(const IconEntry &icon) const;
-    QImage readMask(QDataStream &stream, const IconEntry &mask) const;
+    QImage readMask(QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const;
 
     int currentIndex = 0;
     QVector<IconEntry> icons;
@@ -110,6 +110,8 @@ private:
     // The payload positions of every entry in either list, so that a block already
     // indexed from the table of contents is recognised in constant time.
     QSet<qint64> indexedOffsets;
+    // The device's size as the scan found it, or -1 outside a scan.
+    qint64 knownDeviceSize = -1;
 
     friend class VorlixTestAccess;
 };
