@@ -90,6 +90,7 @@ public:
     bool read(QImage *image) override;
     bool write(const QImage &image) override;
     QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant &value) override;
     bool supportsOption(ImageOption option) const override;
     bool jumpToNextImage() override;
     bool jumpToImage(int imageNumber) override;
@@ -111,6 +112,9 @@ private:
     // The payload positions of every entry in either list, so that a block already
     // indexed from the table of contents is recognised in constant time.
     QSet<qint64> indexedOffsets;
+    // The type code asked for on writing (QImageWriter::setSubType); empty for the
+    // type that follows from the picture's size.
+    QByteArray writeType;
 
     friend class VorlixTestAccess;
 };
