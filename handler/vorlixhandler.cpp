@@ -2,6 +2,8 @@
 
 #include "vorlixhandler_p.h"
 
+#include "family.h"
+
 #include <QIODevice>
 #include <QVariant>
 
@@ -89,13 +91,22 @@ bool VorlixHandler::canRead() const
 
 bool VorlixHandler::supportsOption(ImageOption option) const
 {
-    return option == SubType;
+    return option == SubType || option == SupportedSubTypes;
+}
+
+void VorlixHandler::setOption(ImageOption option, const QVariant &value)
+{
+    if (option == SubType)
+        writeType = value.toByteArray();
 }
 
 QVariant VorlixHandler::option(ImageOption option) const
 {
     if (!supportsOption(option))
         return {};
+    // What can be written needs no device.
+    if (option == SupportedSubTypes)
+        return QVariant::fromValue(writableTypes());
     if (!ensureScanned())
         return {};
     if (option != SubType)

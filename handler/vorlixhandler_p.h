@@ -44,6 +44,7 @@ struct IconEntry
         FormatRle24 = 2,
         FormatPng = 3,
         FormatJpeg2000 = 4,
+        FormatArgb = 5, // "ARGB", then four run-length coded planes (alpha, red, green, blue)
     };
 
     quint32 ostype = 0;
@@ -98,6 +99,7 @@ public:
     bool read(QImage *image) override;
     bool write(const QImage &image) override;
     QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant &value) override;
     bool supportsOption(ImageOption option) const override;
     bool jumpToNextImage() override;
     bool jumpToImage(int imageNumber) override;
@@ -119,6 +121,9 @@ private:
     // The payload positions of every entry in either list, so that a block already
     // indexed from the table of contents is recognised in constant time.
     QSet<qint64> indexedOffsets;
+    // The type code asked for on writing (QImageWriter::setSubType); empty for the
+    // type that follows from the picture's size.
+    QByteArray writeType;
 
     friend class VorlixTestAccess;
 };
