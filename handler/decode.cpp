@@ -3,6 +3,8 @@
 // pictures their transparency.
 
 #include "devicewindow.h"
+#include "jpeg2000.h"
+#include "runlength.h"
 #include "vorlixhandler_p.h"
 
 #include <QImageReader>
@@ -13,63 +15,81 @@ namespace {
 
 // Pixel data is not bounded by the block's length: a picture takes as many bytes as
 // its geometry needs, running on into whatever follows, and bytes beyond the end of
-// the device read as zero. The bytes are fetched in few pieces: first as many as the
-// payload is expected to hold, then more only if the decoder wants them, never more
-// than it can consume nor than the device still holds. The device is left just after
-// the last byte the decoder took.
+// the device read as zero. The bytes are fetched in one piece, as many as the picture
+// is expected to take; the rest of what the decoder could consume (never more than
+// the device still holds) follows in a second piece only if it asks for more. The
+// device is left just after the last byte the decoder took.
 class PixelData
 {
 public:
     PixelData(QIODevice *device, qint64 deviceSize, qint64 maxBytes, qint64 expected)
         : m_device(device)
         , m_start(device->pos())
-        , m_left(qBound<qint64>(0, maxBytes, deviceSize - m_start))
-    {
-        fetch(qMax<qint64>(expected, 1));
-    }
+        , m_limit(qBound<qint64>(0, maxBytes, deviceSize - m_start))
+        , m_data(device->read(qMin(expected, m_limit)))
+    { }
     ~PixelData()
     {
-        const qint64 end = m_start + m_before + m_used;
-        if (m_device->pos() != end)
-            m_device->seek(end);
+        if (m_device->pos() != m_start + m_used)
+            m_device->seek(m_start + m_used);
     }
     PixelData(const PixelData &) = delete;
     PixelData &operator=(const PixelData &) = delete;
 
-    bool atEnd() { return m_used >= m_data.size() && !fetch(MorePiece); }
+    bool atEnd() { return m_used >= m_data.size() && !more(); }
     bool isEmpty() const { return m_data.isEmpty(); }
+    // The bytes not yet taken, for decoders that work on a whole range at once; they
+    // report back with consume() how many they used.
+    const uchar *rest() const
+    {
+        return reinterpret_cast<const uchar *>(m_data.constData()) + m_used;
+    }
+    qint64 restSize() const { return m_data.size() - m_used; }
+    qint64 used() const { return m_used; }
+    void consume(qint64 count) { m_used = qMin<qint64>(m_used + count, m_data.size()); }
     quint8 peek() const { return m_used < m_data.size() ? quint8(m_data.at(int(m_used))) : 0; }
     quint8 next() { return atEnd() ? 0 : quint8(m_data.at(int(m_used++))); }
-    void skip(int count)
+    void skip(qint64 count)
     {
-        while (count-- > 0 && !atEnd())
-            ++m_used;
+        if (m_used + count > m_data.size())
+            more();
+        consume(count);
+    }
+    // Fetches the second piece; false when there is nothing more to fetch.
+    bool more()
+    {
+        if (m_data.size() >= m_limit)
+            return false;
+        const qint64 before = m_data.size();
+        if (m_device->pos() != m_start + before && !m_device->seek(m_start + before))
+            return false;
+        m_data += m_device->read(m_limit - before);
+        m_limit = m_data.size();
+        return m_data.size() > before;
     }
 
 private:
-    static constexpr qint64 MorePiece = 64 * 1024;
-
-    bool fetch(qint64 count)
-    {
-        count = qMin(count, m_left);
-        if (count <= 0)
-            return false;
-        m_before += m_data.size();
-        m_data = m_device->read(count);
-        m_left -= count;
-        m_used = 0;
-        if (m_data.isEmpty())
-            m_left = 0;
-        return !m_data.isEmpty();
-    }
-
     QIODevice *m_device;
     qint64 m_start;
-    qint64 m_left; // bytes that may still be fetched
+    qint64 m_limit; // bytes that the decoder may take in all
     QByteArray m_data;
-    qint64 m_before = 0; // bytes of the pieces before the current one
     qint64 m_used = 0;
 };
+
+// Decodes run-length planes from where the data stands. They are expected to end
+// within the first piece; if they run on to its end, they are decoded once more over
+// every byte that may take part (the first pass wrote a prefix of what the second
+// writes, so nothing of it remains).
+void decodePlanes(PixelData &data, quint32 *pixels, quint32 pixelCount, const int *shifts,
+    int planeCount, quint32 setBits)
+{
+    qint64 used = decodeRunLengthPlanes(
+        data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits);
+    if (used == data.restSize() && data.more())
+        used = decodeRunLengthPlanes(
+            data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits);
+    data.consume(used);
+}
 
 QVector<QRgb> makePalette256()
 {
@@ -108,6 +128,13 @@ void warnTooLarge(qint64 width, qint64 height, quint32 ostype)
         width, height, MaxImageBytes / (1024 * 1024), osTypeBytes(ostype).constData());
 }
 
+void warnUndecodable(const char *format, quint32 ostype)
+{
+    qWarning("VorlixHandler::read(): Failed, compressed format \"%s\" is not supported by "
+             "your Qt library or this file is corrupt. OSType: \"%s\"",
+        format ? format : "unknown", osTypeBytes(ostype).constData());
+}
+
 void warnCutShort(qint64 width, qint64 height, quint32 ostype)
 {
     qWarning("VorlixHandler::read(): Failed, image data of %lldx%lld pixels is cut short. "
@@ -125,14 +152,18 @@ bool needsFilling(quint32 width, quint32 height)
     return width > MaxUncheckedSide || height > MaxUncheckedSide;
 }
 
-// The fewest bytes that can code a picture of `pixels` pixels: raw data needs all of
-// its bits; a run-length plane needs at least one repeat run (two bytes) for every
-// 130 pixels.
+// The fewest bytes that can code a picture: raw data needs all of its bits; a
+// run-length plane at least one repeat run (two bytes) for every 130 pixels, after
+// the "ARGB" tag where there is one.
 qint64 leastPixelBytes(const IconEntry &entry)
 {
     const qint64 pixels = qint64(entry.width) * entry.height;
-    if (entry.dataFormat == IconEntry::FormatRle24)
-        return 3 * 2 * ((pixels + 129) / 130);
+    switch (entry.dataFormat) {
+    case IconEntry::FormatRle24:
+        return minRunLengthBytes(pixels, 3);
+    case IconEntry::FormatArgb:
+        return 4 + minRunLengthBytes(pixels, 4);
+    }
     return entry.depth == 32 ? pixels * 4 : (pixels * entry.depth + 7) / 8;
 }
 
@@ -203,18 +234,45 @@ qint64 pngImageDataBytes(QIODevice *stream)
     return total;
 }
 
-// PNG and JPEG 2000 streams go to Qt's own decoders, which read them in place on the
-// device. The size a stream declares is checked before any pixel is decoded.
+// JPEG 2000 streams go to OpenJPEG where the build has it, which decodes them from
+// memory.
+QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
+{
+    const QByteArray data = device->read(length);
+    const Jpeg2000Header header = readJpeg2000Header(data);
+    // A larger picture needs at least a thousandth of a byte per sample: the stream's
+    // own header tells, before the decoder allocates anything.
+    if (header.valid && !exceedsLimit(header.width, header.height)
+        && needsFilling(header.width, header.height)
+        && qint64(data.size()) * 1000 < qint64(header.width) * header.height * header.components) {
+        warnCutShort(header.width, header.height, ostype);
+        return QImage();
+    }
+    bool tooLarge = false;
+    QImage result = decodeJpeg2000(data, MaxImageBytes, &tooLarge);
+    if (tooLarge) {
+        warnTooLarge(header.width, header.height, ostype);
+        return QImage();
+    }
+    if (result.isNull())
+        warnUndecodable("jp2", ostype);
+    return result;
+}
+
+// PNG streams, and JPEG 2000 streams in a build without OpenJPEG, go to Qt's own
+// decoders, which read them in place on the device. The size a stream declares is
+// checked before any pixel is decoded.
 QImage decodeCompressed(
     QIODevice *device, qint64 offset, qint64 length, const char *format, quint32 ostype)
 {
+    if (qstrcmp(format, "jp2") == 0 && haveOpenJpeg())
+        return decodeJpeg2000Payload(device, length, ostype);
     const bool png = qstrcmp(format, "png") == 0;
     // The header lies in the device's buffer already: looking costs no system call.
     const PngHeader header
         = png ? parsePngHeader(device->peek(qMin<qint64>(29, length))) : PngHeader();
     QScopedPointer<DeviceWindow> window(
         png ? new PngWindow(device, offset, length) : new DeviceWindow(device, offset, length));
-    QImage result;
     QImageReader reader(window.data(), format);
     const QSize declared = reader.size();
     if (declared.isValid() && exceedsLimit(declared.width(), declared.height())) {
@@ -230,11 +288,9 @@ QImage decodeCompressed(
             return QImage();
         }
     }
-    result = reader.read();
+    const QImage result = reader.read();
     if (result.isNull())
-        qWarning("VorlixHandler::read(): Failed, compressed format \"%s\" is not supported by "
-                 "your Qt library or this file is corrupt. OSType: \"%s\"",
-            format ? format : "unknown", osTypeBytes(ostype).constData());
+        warnUndecodable(format, ostype);
     return result;
 }
 
@@ -243,9 +299,9 @@ QImage decodeCompressed(
 QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
 {
     const bool mono = entry.depth == 1;
-    QImage image(
-        int(entry.width), int(entry.height), mono ? QImage::Format_Mono : QImage::Format_Indexed8);
-    if (image.isNull())
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height),
+            mono ? QImage::Format_Mono : QImage::Format_Indexed8, &image))
         return image;
     image.setColorTable(mono ? palette2() : entry.depth == 4 ? palette16() : palette256());
 
@@ -288,15 +344,16 @@ QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry, qint64 de
 // run-length coded planes (red, then green, then blue).
 QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
 {
-    QImage image(int(entry.width), int(entry.height), QImage::Format_RGB32);
-    if (image.isNull())
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_RGB32, &image))
         return image;
     // RGB32 scan lines are exactly width words long, so the pixels are one array.
     auto *pixels = reinterpret_cast<QRgb *>(image.bits());
     const quint32 pixelCount = entry.width * entry.height;
 
     if (entry.dataFormat != IconEntry::FormatRle24) {
-        PixelData data(stream.device(), deviceSize, qint64(pixelCount) * 4, qint64(pixelCount) * 4);
+        const qint64 bytes = qint64(pixelCount) * 4;
+        PixelData data(stream.device(), deviceSize, bytes, bytes);
         for (quint32 p = 0; p < pixelCount; ++p) {
             const quint8 red = data.next();
             const quint8 green = data.next();
@@ -309,32 +366,34 @@ QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry, qint64 device
 
     // Pixels that the runs never reach, because the file ends early, stay opaque black.
     image.fill(qRgb(0, 0, 0));
-    // A run covers at least one pixel per two bytes (a literal run of one value), and
-    // an optional four-byte lead-in comes first: more than this is never consumed.
-    PixelData data(stream.device(), deviceSize, 4 + qint64(pixelCount) * 6, entry.dataLength);
+    // An optional four-byte lead-in comes first, then the red, green and blue planes;
+    // in a well-formed file they end with the payload.
+    PixelData data(stream.device(), deviceSize, 4 + maxRunLengthBytes(pixelCount, 3),
+        qint64(entry.dataLength) + 1);
     if (data.isEmpty())
         return QImage();
     if (data.peek() == 0)
         data.skip(4);
+    static const int shifts[3] = { 16, 8, 0 };
+    decodePlanes(data, pixels, pixelCount, shifts, 3, 0xff000000u);
+    return image;
+}
 
-    // Each header byte starts a run: 0x00-0x7f a literal run of h + 1 values,
-    // 0x80-0xff one value repeated h - 125 times. A run that would pass the end of
-    // its plane stops there; the next plane begins with the very next byte.
-    for (const int shift : { 16, 8, 0 }) {
-        const QRgb keep = ~(0xffu << shift);
-        quint32 p = 0;
-        while (p < pixelCount && !data.atEnd()) {
-            const quint8 header = data.next();
-            if (header < 0x80) {
-                for (int count = header + 1; count > 0 && p < pixelCount; --count, ++p)
-                    pixels[p] = (pixels[p] & keep) | QRgb(data.next()) << shift | 0xff000000u;
-            } else {
-                const QRgb value = QRgb(data.next()) << shift;
-                for (int count = header - 125; count > 0 && p < pixelCount; --count, ++p)
-                    pixels[p] = (pixels[p] & keep) | value | 0xff000000u;
-            }
-        }
-    }
+// "ARGB" and four run-length coded planes: alpha, red, green, blue. Pixels that the
+// runs never reach stay transparent. Such pictures carry their own alpha and no mask.
+QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
+{
+    QImage image(int(entry.width), int(entry.height), QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    image.fill(0);
+    auto *pixels = reinterpret_cast<QRgb *>(image.bits());
+    const quint32 pixelCount = entry.width * entry.height;
+    PixelData data(stream.device(), deviceSize, 4 + maxRunLengthBytes(pixelCount, 4),
+        qint64(entry.dataLength) + 1);
+    data.skip(4);
+    static const int shifts[4] = { 24, 16, 8, 0 };
+    decodePlanes(data, pixels, pixelCount, shifts, 4, 0);
     return image;
 }
 
@@ -398,7 +457,9 @@ bool VorlixHandler::read(QImage *image)
     // What the device holds from the payload on: all that any decoder can take.
     const qint64 held = deviceSize - payload;
 
-    if (entry.dataFormat == IconEntry::FormatRaw || entry.dataFormat == IconEntry::FormatRle24) {
+    switch (entry.dataFormat) {
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatRle24:
         if (entry.width == 0 || entry.height == 0) {
             // no picture to make
         } else if (entry.depth != 1 && entry.depth != 4 && entry.depth != 8 && entry.depth != 32) {
@@ -418,7 +479,19 @@ bool VorlixHandler::read(QImage *image)
                     result.setAlphaChannel(mask);
             }
         }
-    } else {
+        break;
+    case IconEntry::FormatArgb:
+        if (entry.width == 0 || entry.height == 0) {
+            // no picture to make
+        } else if (exceedsLimit(entry.width, entry.height)) {
+            warnTooLarge(entry.width, entry.height, entry.ostype);
+        } else if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
+            warnCutShort(entry.width, entry.height, entry.ostype);
+        } else {
+            result = decodeArgbImage(stream, entry, deviceSize);
+        }
+        break;
+    default: {
         const char *format = entry.dataFormat == IconEntry::FormatPng ? "png"
             : entry.dataFormat == IconEntry::FormatJpeg2000           ? "jp2"
                                                                       : nullptr;
@@ -429,6 +502,8 @@ bool VorlixHandler::read(QImage *image)
         result = decodeCompressed(dev, payload, length, format, entry.ostype);
         if (dev->pos() != payload + length)
             dev->seek(payload + length);
+        break;
+    }
     }
 
     *image = result;

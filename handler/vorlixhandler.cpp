@@ -2,6 +2,8 @@
 
 #include "vorlixhandler_p.h"
 
+#include "family.h"
+
 #include <QIODevice>
 #include <QVariant>
 
@@ -41,9 +43,22 @@ VorlixHandler::VorlixHandler() = default;
 
 VorlixHandler::~VorlixHandler() = default;
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 QByteArray VorlixHandler::name() const
 {
     return QByteArrayLiteral("icns");
+}
+#endif
+
+bool allocatePicture(int width, int height, QImage::Format format, QImage *image)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QImageIOHandler::allocateImage(QSize(width, height), format, image);
+#else
+    // Qt 5 has no allocation limit for readers.
+    *image = QImage(width, height, format);
+    return !image->isNull();
+#endif
 }
 
 bool VorlixHandler::canRead(QIODevice *device)
@@ -76,13 +91,22 @@ bool VorlixHandler::canRead() const
 
 bool VorlixHandler::supportsOption(ImageOption option) const
 {
-    return option == SubType;
+    return option == SubType || option == SupportedSubTypes;
+}
+
+void VorlixHandler::setOption(ImageOption option, const QVariant &value)
+{
+    if (option == SubType)
+        writeType = value.toByteArray();
 }
 
 QVariant VorlixHandler::option(ImageOption option) const
 {
     if (!supportsOption(option))
         return {};
+    // What can be written needs no device.
+    if (option == SupportedSubTypes)
+        return QVariant::fromValue(writableTypes());
     if (!ensureScanned())
         return {};
     if (option != SubType)

@@ -44,6 +44,7 @@ struct IconEntry
         FormatRle24 = 2,
         FormatPng = 3,
         FormatJpeg2000 = 4,
+        FormatArgb = 5, // "ARGB", then four run-length coded planes (alpha, red, green, blue)
     };
 
     quint32 ostype = 0;
@@ -72,6 +73,12 @@ const QVector<QRgb> &palette256();
 // (1024 x 1024 x 4 bytes = 4 MiB).
 constexpr qint64 MaxImageBytes = 256 * 1024 * 1024;
 
+// Makes the picture that a decoder fills. Under Qt 6 this goes through
+// QImageIOHandler::allocateImage, so that a program's QImageReader::setAllocationLimit
+// refuses a picture as Qt's own readers do (with Qt's own warning); MaxImageBytes
+// stays the upper bound either way. False leaves *image null.
+bool allocatePicture(int width, int height, QImage::Format format, QImage *image);
+
 class VorlixHandler : public QImageIOHandler
 {
 public:
@@ -84,11 +91,15 @@ public:
     VorlixHandler();
     ~VorlixHandler() override;
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 dropped name() from the handler interface; the format is what setFormat set.
     QByteArray name() const override;
+#endif
     bool canRead() const override;
     bool read(QImage *image) override;
     bool write(const QImage &image) override;
     QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant &value) override;
     bool supportsOption(ImageOption option) const override;
     bool jumpToNextImage() override;
     bool jumpToImage(int imageNumber) override;
@@ -112,6 +123,9 @@ private:
     QSet<qint64> indexedOffsets;
     // The device's size as the scan found it, or -1 outside a scan.
     qint64 knownDeviceSize = -1;
+    // The type code asked for on writing (QImageWriter::setSubType); empty for the
+    // type that follows from the picture's size.
+    QByteArray writeType;
 
     friend class VorlixTestAccess;
 };

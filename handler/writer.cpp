@@ -1,7 +1,10 @@
 // Writing: one picture as a minimal ICNS file, PNG-compressed at a square
-// power-of-two size from 16 to 1024 pixels.
+// power-of-two size from 16 to 1024 pixels, or under the type code that the writer
+// was asked for, in that slot's size and payload.
 
 #include "vorlixhandler_p.h"
+
+#include "family.h"
 
 #include <QBuffer>
 
@@ -20,6 +23,20 @@ quint32 pngTypeForExponent(int exponent)
     return osTypeFromBytes(text);
 }
 
+// One picture under the named type: the same layout as below (root, table of
+// contents, one block), the block's payload as the slot of that type has it.
+bool writeAsType(QIODevice *dev, const QImage &image, const FamilySlot &slot)
+{
+    QImage picture = image;
+    if (image.width() != slot.side || image.height() != slot.side)
+        picture
+            = image.scaled(slot.side, slot.side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    IconFamily family;
+    family.pictures.append({ slot.type, picture });
+    const QByteArray bytes = encodeFamily(family);
+    return !bytes.isEmpty() && dev->write(bytes) == bytes.size();
+}
+
 } // namespace
 
 bool VorlixHandler::write(const QImage &image)
@@ -27,11 +44,23 @@ bool VorlixHandler::write(const QImage &image)
     QIODevice *dev = device();
     if (!dev || !dev->isWritable())
         return false;
+    const FamilySlot *slot = nullptr;
+    if (!writeType.isEmpty()) {
+        slot = writableTypes().contains(writeType) ? findSlot(osTypeFromBytes(writeType)) : nullptr;
+        if (!slot) {
+            qWarning("VorlixHandler::write(): Failed, unknown sub-type \"%s\"; the sub-types "
+                     "are %s",
+                writeType.constData(), writableTypes().join(", ").constData());
+            return false;
+        }
+    }
     if (image.isNull())
         return false;
     const int smallerSide = qMin(image.width(), image.height());
     if (smallerSide == 0)
         return false;
+    if (slot)
+        return writeAsType(dev, image, *slot);
 
     // The side is the largest power of two not above the smaller side, from 16 to
     // 1024. Smaller pictures are scaled up too: the type codes promise their size.

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(second.size(), 9);
         QCOMPARE(second.at(4), '-');
         // A byte array, not a string.
-        QCOMPARE(h.handler.option(QImageIOHandler::SubType).type(), QVariant::ByteArray);
+        QCOMPARE(h.handler.option(QImageIOHandler::SubType).userType(), int(QMetaType::QByteArray));
     }
 
     void nothingToNavigate_data()
@@ -134,16 +134,20 @@ private slots:
         QCOMPARE(VorlixTestAccess::currentIndex(h.handler), 0);
     }
 
-    // Only the sub-type is supported; asking for anything else never touches the device.
+    // The sub-type is supported, and the list of sub-types a picture can be written
+    // under; asking for that list or anything else never touches the device.
     void otherOptionsNeverScan()
     {
         BufferHandler h(threePictures());
-        for (int i = QImageIOHandler::Size; i <= QImageIOHandler::TransformedByDefault; ++i) {
+        // ImageTransformation is the last option both Qt 5 and Qt 6 have.
+        for (int i = QImageIOHandler::Size; i <= QImageIOHandler::ImageTransformation; ++i) {
             const auto option = QImageIOHandler::ImageOption(i);
-            QCOMPARE(h.handler.supportsOption(option), option == QImageIOHandler::SubType);
+            QCOMPARE(h.handler.supportsOption(option),
+                option == QImageIOHandler::SubType || option == QImageIOHandler::SupportedSubTypes);
             if (option == QImageIOHandler::SubType)
                 continue;
-            QVERIFY(!h.handler.option(option).isValid());
+            QCOMPARE(
+                h.handler.option(option).isValid(), option == QImageIOHandler::SupportedSubTypes);
             QCOMPARE(VorlixTestAccess::scanState(h.handler), int(VorlixHandler::NotScanned));
         }
     }

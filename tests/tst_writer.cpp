@@ -1,8 +1,11 @@
 // Writing: one PNG picture of a power-of-two side behind a header and a table of
 // contents.
 
+#include "family.h"
 #include "icnsfixture.h"
 #include "testsupport.h"
+
+#include <QImageWriter>
 
 namespace {
 
@@ -33,6 +36,8 @@ class WriterTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { usePluginFromBuildTree(); }
+
     void layout_data()
     {
         QTest::addColumn<QSize>("size");
@@ -120,6 +125,111 @@ private slots:
         QCOMPARE(bytes.mid(first, 4), QByteArray("icns"));
         QCOMPARE(bytes.mid(first + 4, 4), Icns::be32(quint32(bytes.size() - first)));
         QCOMPARE(bytes.mid(first + 16, 4), QByteArray("icp5"));
+    }
+
+    void subTypes_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QByteArray>("payload"); // the first bytes of the block's payload
+
+        const QByteArray png = Icns::hex("89504e470d0a1a0a");
+        const struct
+        {
+            const char *type;
+            int side;
+            bool argb;
+        } rows[] = { { "ic04", 16, true }, { "ic11", 32, false }, { "ic05", 32, true },
+            { "ic12", 64, false }, { "ic07", 128, false }, { "ic13", 256, false },
+            { "ic08", 256, false }, { "ic14", 512, false }, { "ic09", 512, false },
+            { "ic10", 1024, false }, { "icp4", 16, false }, { "icp5", 32, false },
+            { "icp6", 64, false } };
+        for (const auto &row : rows)
+            QTest::newRow(row.type)
+                << QByteArray(row.type) << row.side << (row.argb ? QByteArray("ARGB") : png);
+    }
+
+    // Through Qt's writer: the named type decides the slot, so the size and payload; the
+    // layout stays that of a single picture.
+    void subTypes()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(int, side);
+        QFETCH(QByteArray, payload);
+
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "icns");
+        writer.setSubType(type);
+        MessageLog log;
+        QVERIFY2(writer.write(testImage(300, 200)), qPrintable(writer.errorString()));
+        QCOMPARE(log.warnings(), QStringList());
+
+        const quint32 n = quint32(bytes.size() - 32);
+        QCOMPARE(bytes.left(32),
+            Icns::concat({ Icns::header("icns", n + 32), Icns::header("TOC ", 16),
+                Icns::header(type, n + 8), Icns::header(type, n + 8) }));
+        QCOMPARE(bytes.mid(32, payload.size()), payload);
+        if (payload == "ARGB")
+            return; // read back in the family tests
+        BufferHandler h(bytes);
+        QCOMPARE(h.handler.option(QImageIOHandler::SubType).toByteArray(), type);
+        QImage decoded;
+        QVERIFY(h.handler.read(&decoded));
+        QCOMPARE(decoded.size(), QSize(side, side));
+    }
+
+    // A picture of the slot's size is kept as it is.
+    void subTypeKeepsPixels()
+    {
+        const QImage image = testImage(64, 64);
+        BufferHandler out(QByteArray(), QIODevice::WriteOnly);
+        out.handler.setOption(QImageIOHandler::SubType, QByteArray("ic12"));
+        QVERIFY(out.handler.write(image));
+        BufferHandler h(out.bytes);
+        QImage decoded;
+        QVERIFY(h.handler.read(&decoded));
+        COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), image);
+    }
+
+    void supportedSubTypes()
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "icns");
+        QCOMPARE(writer.supportedSubTypes(),
+            QList<QByteArray>({ "ic04", "ic11", "ic05", "ic12", "ic07", "ic13", "ic08", "ic14",
+                "ic09", "ic10", "icp4", "icp5", "icp6" }));
+    }
+
+    void unknownSubType_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("classic type") << QByteArray("is32");
+        QTest::newRow("no such type") << QByteArray("ic06");
+        QTest::newRow("too long") << QByteArray("ic044");
+        QTest::newRow("variant") << QByteArray("odrp-ic04");
+    }
+
+    // An unknown sub-type writes nothing and says so.
+    void unknownSubType()
+    {
+        QFETCH(QByteArray, type);
+        QByteArray bytes("untouched");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+        QImageWriter writer(&buffer, "icns");
+        writer.setSubType(type);
+        MessageLog log;
+        QVERIFY(!writer.write(testImage(16, 16)));
+        QCOMPARE(bytes, QByteArray("untouched"));
+        QCOMPARE(log.warnings(),
+            QStringList(QStringLiteral("VorlixHandler::write(): Failed, unknown sub-type \"%1\"; "
+                                       "the sub-types are ic04, ic11, ic05, ic12, ic07, ic13, "
+                                       "ic08, ic14, ic09, ic10, icp4, icp5, icp6")
+                            .arg(QString::fromLatin1(type))));
     }
 
     void refusals_data()

@@ -1,0 +1,365 @@
+// Writing icon families: every picture of an app icon in one file, each in the
+// payload its slot calls for, behind one table of contents.
+
+#include "family.h"
+
+#include "runencoder.h"
+#include "vorlixhandler_p.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+QVector<FamilySlot> makeFamilySlots()
+{
+    struct Row
+    {
+        const char *type;
+        int side;
+        FamilySlot::Payload payload;
+        const char *name;
+    };
+    // Finder draws 16 and 32 pixel PNG pictures badly, so those two are ARGB.
+    static const Row rows[] = {
+        { "ic04", 16, FamilySlot::Argb, "icon_16x16" },
+        { "ic11", 32, FamilySlot::Png, "icon_16x16@2x" },
+        { "ic05", 32, FamilySlot::Argb, "icon_32x32" },
+        { "ic12", 64, FamilySlot::Png, "icon_32x32@2x" },
+        { "ic07", 128, FamilySlot::Png, "icon_128x128" },
+        { "ic13", 256, FamilySlot::Png, "icon_128x128@2x" },
+        { "ic08", 256, FamilySlot::Png, "icon_256x256" },
+        { "ic14", 512, FamilySlot::Png, "icon_256x256@2x" },
+        { "ic09", 512, FamilySlot::Png, "icon_512x512" },
+        { "ic10", 1024, FamilySlot::Png, "icon_512x512@2x" },
+    };
+    QVector<FamilySlot> list;
+    for (const Row &row : rows) {
+        FamilySlot slot;
+        slot.type = osTypeFromBytes(row.type);
+        slot.side = row.side;
+        slot.payload = row.payload;
+        slot.name = QString::fromLatin1(row.name);
+        list.append(slot);
+    }
+    return list;
+}
+
+QVector<FamilySlot> makeClassicSlots()
+{
+    struct Row
+    {
+        const char *type;
+        const char *mask;
+        int side;
+    };
+    static const Row rows[] = {
+        { "is32", "s8mk", 16 },
+        { "il32", "l8mk", 32 },
+        { "ih32", "h8mk", 48 },
+        { "it32", "t8mk", 128 },
+    };
+    QVector<FamilySlot> list;
+    for (const Row &row : rows) {
+        FamilySlot slot;
+        slot.type = osTypeFromBytes(row.type);
+        slot.side = row.side;
+        slot.payload = FamilySlot::Classic;
+        slot.maskType = osTypeFromBytes(row.mask);
+        list.append(slot);
+    }
+    return list;
+}
+
+QVector<FamilySlot> makeSinglePngSlots()
+{
+    QVector<FamilySlot> list;
+    for (int exponent = 4; exponent <= 6; ++exponent) {
+        FamilySlot slot;
+        slot.type = osTypeFromBytes("icp" + QByteArray::number(exponent));
+        slot.side = 1 << exponent;
+        list.append(slot);
+    }
+    return list;
+}
+
+QByteArray blockHeader(quint32 type, qint64 payloadLength)
+{
+    const quint32 length = quint32(payloadLength + 8);
+    QByteArray header = osTypeBytes(type);
+    for (const int shift : { 24, 16, 8, 0 })
+        header += char(length >> shift);
+    return header;
+}
+
+QByteArray block(quint32 type, const QByteArray &payload)
+{
+    return blockHeader(type, payload.size()) + payload;
+}
+
+// One plane per channel, taken from non-premultiplied ARGB32 pixels; the shifts pick
+// the channels (24 alpha, 16 red, 8 green, 0 blue).
+QVector<QByteArray> planes(const QImage &argb, std::initializer_list<int> shifts)
+{
+    const int width = argb.width();
+    QVector<QByteArray> result;
+    for (const int shift : shifts) {
+        QByteArray plane(width * argb.height(), '\0');
+        char *out = plane.data();
+        for (int y = 0; y < argb.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                *out++ = char(line[x] >> shift);
+        }
+        result.append(plane);
+    }
+    return result;
+}
+
+// The picture's pixels alone: no text, colour space or resolution of the source goes
+// into the file, so equal pixels give equal bytes.
+QImage plainPixels(const QImage &image, QImage::Format format)
+{
+    const QImage converted = image.convertToFormat(format);
+    QImage plain(converted.size(), format);
+    if (plain.isNull())
+        return plain;
+    const int bytes = converted.width() * 4;
+    for (int y = 0; y < converted.height(); ++y)
+        memcpy(plain.scanLine(y), converted.constScanLine(y), size_t(bytes));
+    return plain;
+}
+
+bool isOpaque(const QImage &argb)
+{
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
+// 8-bit RGBA, or RGB when every pixel is opaque, at zlib's strongest compression
+// (Qt's quality 0).
+QByteArray pngPayload(const QImage &argb)
+{
+    const QImage picture = isOpaque(argb) ? plainPixels(argb, QImage::Format_RGB32) : argb;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return QByteArray();
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(0);
+    if (!writer.write(picture))
+        return QByteArray();
+    return png;
+}
+
+// A plane of a classic picture must not begin with a zero header byte: readers take
+// a payload whose first byte is zero to start with four bytes to skip.
+QByteArray classicPlanes(const QImage &argb, bool leadIn)
+{
+    const QVector<QByteArray> colour = planes(argb, { 16, 8, 0 });
+    QByteArray out;
+    if (leadIn)
+        out = QByteArray(4, '\0');
+    for (int i = 0; i < colour.size(); ++i) {
+        const QByteArray &plane = colour.at(i);
+        const auto *values = reinterpret_cast<const uchar *>(plane.constData());
+        QByteArray runs;
+        appendRuns(&runs, values, plane.size());
+        if (i == 0 && !leadIn && runs.startsWith('\0') && plane.size() >= 2) {
+            // A literal run of one: make it a literal run of two instead.
+            runs = QByteArray("\x01", 1) + plane.left(2);
+            appendRuns(&runs, values + 2, plane.size() - 2);
+        }
+        out += runs;
+    }
+    return out;
+}
+
+} // namespace
+
+const QVector<FamilySlot> &familySlots()
+{
+    static const QVector<FamilySlot> list = makeFamilySlots();
+    return list;
+}
+
+const QVector<FamilySlot> &classicSlots()
+{
+    static const QVector<FamilySlot> list = makeClassicSlots();
+    return list;
+}
+
+const FamilySlot *findSlot(quint32 type)
+{
+    static const QVector<FamilySlot> single = makeSinglePngSlots();
+    for (const QVector<FamilySlot> *group : { &familySlots(), &classicSlots(), &single }) {
+        for (const FamilySlot &slot : *group)
+            if (slot.type == type)
+                return &slot;
+    }
+    return nullptr;
+}
+
+QList<QByteArray> writableTypes()
+{
+    QList<QByteArray> types;
+    for (const FamilySlot &slot : familySlots())
+        types.append(osTypeBytes(slot.type));
+    for (const char *type : { "icp4", "icp5", "icp6" })
+        types.append(type);
+    return types;
+}
+
+namespace {
+
+// The picture's block, and for a classic slot its mask block after it.
+QVector<QByteArray> pictureBlocks(const FamilyPicture &picture)
+{
+    const FamilySlot *slot = findSlot(picture.type);
+    if (!slot) {
+        qWarning("encodeFamilyPicture(): Failed, no slot for the type \"%s\"",
+            osTypeBytes(picture.type).constData());
+        return {};
+    }
+    if (picture.image.width() != slot->side || picture.image.height() != slot->side) {
+        qWarning("encodeFamilyPicture(): Failed, a %dx%d picture does not fit \"%s\" (%dx%d)",
+            picture.image.width(), picture.image.height(), osTypeBytes(picture.type).constData(),
+            slot->side, slot->side);
+        return {};
+    }
+
+    const QImage argb = plainPixels(picture.image, QImage::Format_ARGB32);
+    switch (slot->payload) {
+    case FamilySlot::Argb:
+        return { block(slot->type, "ARGB" + encodePlanes(planes(argb, { 24, 16, 8, 0 }))) };
+    case FamilySlot::Classic: {
+        const bool leadIn = slot->type == osType("it32");
+        return { block(slot->type, classicPlanes(argb, leadIn)),
+            block(slot->maskType, planes(argb, { 24 }).first()) };
+    }
+    case FamilySlot::Png:
+        break;
+    }
+    const QByteArray png = pngPayload(argb);
+    if (png.isEmpty()) {
+        qWarning("encodeFamilyPicture(): Failed, the picture for \"%s\" could not be made a PNG "
+                 "stream",
+            osTypeBytes(picture.type).constData());
+        return {};
+    }
+    return { block(slot->type, png) };
+}
+
+} // namespace
+
+QByteArray encodeFamilyPicture(const FamilyPicture &picture)
+{
+    QByteArray out;
+    for (const QByteArray &b : pictureBlocks(picture))
+        out += b;
+    return out;
+}
+
+namespace {
+
+// The blocks of the given pictures, in slot order: the app-icon slots, "icp4" to
+// "icp6", then the classic slots.
+bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> *blocks)
+{
+    QVector<quint32> order;
+    for (const FamilySlot &slot : familySlots())
+        order.append(slot.type);
+    order << osType("icp4") << osType("icp5") << osType("icp6");
+    for (const FamilySlot &slot : classicSlots())
+        order.append(slot.type);
+
+    for (const FamilyPicture &picture : pictures) {
+        if (!order.contains(picture.type)) {
+            qWarning("encodeFamily(): Failed, no slot for the type \"%s\"",
+                osTypeBytes(picture.type).constData());
+            return false;
+        }
+    }
+    for (const quint32 type : order) {
+        const FamilyPicture *found = nullptr;
+        for (const FamilyPicture &picture : pictures) {
+            if (picture.type != type)
+                continue;
+            if (found) {
+                qWarning("encodeFamily(): Failed, two pictures for \"%s\"",
+                    osTypeBytes(type).constData());
+                return false;
+            }
+            found = &picture;
+        }
+        if (!found)
+            continue;
+        // A classic slot gives two blocks, picture and mask; each has its own entry
+        // in the table of contents.
+        const QVector<QByteArray> made = pictureBlocks(*found);
+        if (made.isEmpty())
+            return false;
+        *blocks += made;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray encodeFamily(const IconFamily &family)
+{
+    QVector<QByteArray> blocks;
+    if (!encodePictures(family.pictures, &blocks))
+        return QByteArray();
+    if (!family.dark.isEmpty()) {
+        QVector<QByteArray> dark;
+        if (!encodePictures(family.dark, &dark))
+            return QByteArray();
+        QByteArray payload;
+        for (const QByteArray &b : dark)
+            payload += b;
+        blocks.append(block(DarkFamilyType, payload));
+    }
+
+    QByteArray toc;
+    qint64 total = 16 + 8 * qint64(blocks.size());
+    for (const QByteArray &b : blocks) {
+        toc += b.left(8);
+        total += b.size();
+    }
+    // Every length field is 32 bits; icons stay far below that.
+    if (total > std::numeric_limits<qint32>::max()) {
+        qWarning("encodeFamily(): Failed, the family would be %lld bytes long", total);
+        return QByteArray();
+    }
+    QByteArray out = blockHeader(osType("icns"), total - 8);
+    out += block(osType("TOC "), toc);
+    for (const QByteArray &b : blocks)
+        out += b;
+    return out;
+}
+
+bool writeFamily(QIODevice *device, const IconFamily &family)
+{
+    if (!device || !device->isWritable()) {
+        qWarning("writeFamily(): Failed, no writable device");
+        return false;
+    }
+    const QByteArray bytes = encodeFamily(family);
+    if (bytes.isEmpty())
+        return false;
+    if (device->write(bytes) != bytes.size()) {
+        qWarning("writeFamily(): Failed, the device took only part of the file: %s",
+            qPrintable(device->errorString()));
+        return false;
+    }
+    return true;
+}

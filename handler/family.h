@@ -1,0 +1,72 @@
+#ifndef FAMILY_H
+#define FAMILY_H
+
+#include <QByteArray>
+#include <QImage>
+#include <QVector>
+
+class QIODevice;
+
+// The pictures an icon family is made of, as Apple's tools write an app icon.
+struct FamilySlot
+{
+    enum Payload {
+        Argb, // "ARGB", then the alpha, red, green and blue planes in run coding
+        Png, // a PNG stream
+        Classic, // 24-bit colour planes in run coding, with an 8-bit mask block
+    };
+
+    quint32 type = 0;
+    int side = 0;
+    Payload payload = Png;
+    // The slot's file in an .iconset folder, without ".png" ("icon_16x16@2x"); empty
+    // for the classic slots, which have no file there.
+    QString name;
+    quint32 maskType = 0; // the mask block of a classic slot
+};
+
+// The ten slots of an app icon, in the order they are written: "ic04", "ic11",
+// "ic05", "ic12", "ic07", "ic13", "ic08", "ic14", "ic09", "ic10".
+const QVector<FamilySlot> &familySlots();
+
+// The classic slots for old systems, written after the others: "is32", "il32",
+// "ih32" and "it32", each with its mask.
+const QVector<FamilySlot> &classicSlots();
+
+// The slot of a type code: one of the above, or one of the single PNG pictures
+// "icp4", "icp5" and "icp6" (16, 32 and 64 pixels). Null for any other type.
+const FamilySlot *findSlot(quint32 type);
+
+// The type codes a picture can be written under by name: the ten app-icon slots and
+// "icp4" to "icp6".
+QList<QByteArray> writableTypes();
+
+// The type code of the block that holds the dark pictures of an app icon.
+constexpr quint32 DarkFamilyType = 0xfdd92fa8;
+
+struct FamilyPicture
+{
+    quint32 type = 0;
+    QImage image; // exactly the slot's side in both directions
+};
+
+struct IconFamily
+{
+    QVector<FamilyPicture> pictures; // in any order, at most one per type
+    QVector<FamilyPicture> dark; // the same slots in their dark appearance
+};
+
+// The blocks of one picture: its header and payload, and the mask block after it for
+// a classic slot. Empty, with a warning, when the picture does not fit the slot.
+QByteArray encodeFamilyPicture(const FamilyPicture &picture);
+
+// The whole file: "icns", a table of contents of every block, then the blocks in
+// slot order (the classic ones last), then the dark family, if any. Empty, with a
+// warning, when a picture cannot be written or two are given for one slot.
+QByteArray encodeFamily(const IconFamily &family);
+
+// Writes encodeFamily() at the device's position; false, with a warning, when it
+// cannot be made or the device fails.
+bool writeFamily(QIODevice *device, const IconFamily &family);
+
+#endif

@@ -1,0 +1,319 @@
+// Icon families: the run coding of pixel planes, the layout of a written family and
+// its pictures read back through the reader.
+
+#include "family.h"
+#include "icnsfixture.h"
+#include "runencoder.h"
+#include "testsupport.h"
+
+namespace {
+
+QByteArray runs(const QByteArray &plane)
+{
+    QByteArray out;
+    appendRuns(&out, reinterpret_cast<const uchar *>(plane.constData()), plane.size());
+    return out;
+}
+
+// Stretches of one value, smooth ramps and noise, over partly transparent pixels:
+// every kind of run, and alpha from 0 to 255.
+QImage testPicture(int side, quint32 seed = 1)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int(seed >> 16) & 0xff;
+            const int alpha = y < side / 4 ? 255 : y < side / 2 ? x * 255 / (side - 1) : noise;
+            const int red = x < side / 2 ? 200 : noise;
+            image.setPixel(x, y, qRgba(red, y * 255 / (side - 1), (x * y) & 0xff, alpha));
+        }
+    }
+    return image;
+}
+
+QImage opaque(const QImage &image)
+{
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            out.setPixel(x, y, out.pixel(x, y) | 0xff000000u);
+    return out;
+}
+
+quint32 be32At(const QByteArray &bytes, int position)
+{
+    return osTypeFromBytes(bytes.mid(position, 4));
+}
+
+// The blocks of a file after its root header, as (type, block) pairs.
+QVector<QPair<QByteArray, QByteArray>> blocksOf(const QByteArray &file)
+{
+    QVector<QPair<QByteArray, QByteArray>> blocks;
+    int position = 8;
+    while (position + 8 <= file.size()) {
+        const int length = int(be32At(file, position + 4));
+        if (length < 8)
+            break;
+        blocks.append({ file.mid(position, 4), file.mid(position, length) });
+        position += length;
+    }
+    return blocks;
+}
+
+IconFamily allSlots(bool classic, bool argb = true)
+{
+    IconFamily family;
+    quint32 seed = 1;
+    for (const FamilySlot &slot : familySlots())
+        if (argb || slot.payload != FamilySlot::Argb)
+            family.pictures.append({ slot.type, testPicture(slot.side, ++seed) });
+    if (classic) {
+        for (const FamilySlot &slot : classicSlots())
+            family.pictures.append({ slot.type, testPicture(slot.side, ++seed) });
+    }
+    return family;
+}
+
+QImage premultiplied(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<FamilyPicture>)
+
+class FamilyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runCoding_data()
+    {
+        QTest::addColumn<QByteArray>("plane");
+        QTest::addColumn<QByteArray>("expected");
+
+        using Icns::bytes;
+        using Icns::filled;
+        using Icns::hex;
+        QTest::newRow("one value") << filled(1, 9) << hex("0009");
+        QTest::newRow("two equal values stay literal") << filled(2, 9) << hex("010909");
+        QTest::newRow("three equal values repeat") << filled(3, 9) << hex("8009");
+        QTest::newRow("literal run of 128") << bytes(128) << hex("7f") + bytes(128);
+        QTest::newRow("literal run of 129 splits")
+            << bytes(129) << hex("7f") + bytes(128) + hex("0080");
+        QTest::newRow("repeat run of 130") << filled(130, 7) << hex("ff07");
+        QTest::newRow("131 equal values") << filled(131, 7) << hex("ff070007");
+        QTest::newRow("133 equal values") << filled(133, 7) << hex("ff078007");
+        QTest::newRow("literal, repeat, literal")
+            << hex("0102030303040505") << hex("010102800302040505");
+        // 16 x 16: the repeat runs cross the ends of rows.
+        QTest::newRow("plane of one value") << filled(256, 0) << hex("ff00fb00");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+
+    // Hand-made vectors: each run as long as the coding allows, nothing wasted.
+    void runCoding()
+    {
+        QFETCH(QByteArray, plane);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(runs(plane).toHex(), expected.toHex());
+    }
+
+    // Each plane is coded on its own, even when the next one goes on with the same value.
+    void planesDoNotShareRuns()
+    {
+        QCOMPARE(encodePlanes({ Icns::filled(3, 5), Icns::filled(3, 5), Icns::bytes(2) }).toHex(),
+            Icns::hex("800580050100 01").toHex());
+    }
+
+    // A 16 x 16 ARGB picture: the top half opaque red, the bottom half transparent. Each
+    // plane is two runs of 128 that span eight rows each.
+    void argbPayload()
+    {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                image.setPixel(x, y, qRgba(255, 0, 0, 255));
+        const QByteArray bytes = encodeFamilyPicture({ osType("ic04"), image });
+        const QByteArray payload = Icns::hex("fdfffd00") + Icns::hex("fdfffd00")
+            + Icns::hex("ff00fb00") + Icns::hex("ff00fb00");
+        QCOMPARE(bytes.toHex(), Icns::block("ic04", "ARGB" + payload).toHex());
+    }
+
+    // "it32" has four zero bytes in front of its planes, as Apple's files do; the
+    // others must not begin with a zero header, which readers would take for them.
+    void classicPayloads_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("mask");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QByteArray>("start");
+
+        QTest::newRow("is32") << QByteArray("is32") << QByteArray("s8mk") << 16
+                              << Icns::hex("010507");
+        QTest::newRow("il32") << QByteArray("il32") << QByteArray("l8mk") << 32
+                              << Icns::hex("010507");
+        QTest::newRow("ih32") << QByteArray("ih32") << QByteArray("h8mk") << 48
+                              << Icns::hex("010507");
+        QTest::newRow("it32") << QByteArray("it32") << QByteArray("t8mk") << 128
+                              << Icns::hex("000000000005ff07");
+    }
+
+    void classicPayloads()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, mask);
+        QFETCH(int, side);
+        QFETCH(QByteArray, start);
+
+        // The first pixel's red differs from all the others: a literal run of one.
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(qRgba(7, 7, 7, 200));
+        image.setPixel(0, 0, qRgba(5, 7, 7, 200));
+        const QByteArray bytes = encodeFamilyPicture({ osTypeFromBytes(type), image });
+        const auto blocks = blocksOf(Icns::header("icns", 0) + bytes);
+        QCOMPARE(blocks.size(), 2);
+        QCOMPARE(blocks.at(0).first, type);
+        QCOMPARE(blocks.at(0).second.mid(8, start.size()).toHex(), start.toHex());
+        QCOMPARE(blocks.at(1).second, Icns::block(mask, Icns::filled(side * side, 200)));
+
+        IconFamily family;
+        family.pictures.append({ osTypeFromBytes(type), image });
+        BufferHandler h(encodeFamily(family));
+        QImage decoded;
+        QVERIFY(h.handler.read(&decoded));
+        COMPARE_PIXELS(premultiplied(decoded), premultiplied(image));
+    }
+
+    // The root, a table of contents naming every block, then the blocks in slot order,
+    // the classic ones last; the lengths add up.
+    void layout()
+    {
+        const QByteArray file = encodeFamily(allSlots(true));
+        QCOMPARE(file.left(4), QByteArray("icns"));
+        QCOMPARE(be32At(file, 4), quint32(file.size()));
+        const auto blocks = blocksOf(file);
+        QStringList types;
+        for (const auto &b : blocks)
+            types << QString::fromLatin1(b.first);
+        QCOMPARE(types.join(' '),
+            QStringLiteral("TOC  ic04 ic11 ic05 ic12 ic07 ic13 ic08 ic14 ic09 ic10 "
+                           "is32 s8mk il32 l8mk ih32 h8mk it32 t8mk"));
+        QByteArray toc;
+        for (int i = 1; i < blocks.size(); ++i)
+            toc += blocks.at(i).second.left(8);
+        QCOMPARE(blocks.first().second, Icns::block("TOC ", toc));
+
+        for (const auto &b : blocks) {
+            const FamilySlot *slot = findSlot(osTypeFromBytes(b.first));
+            if (!slot || slot->payload != FamilySlot::Png)
+                continue;
+            // 8-bit RGBA (colour type 6) at zlib's strongest compression.
+            const QByteArray ihdr = b.second.mid(8 + 8, 4 + 4 + 13);
+            QCOMPARE(ihdr.mid(4, 4), QByteArray("IHDR"));
+            QCOMPARE(int(ihdr.at(16)), 8);
+            QCOMPARE(int(ihdr.at(17)), 6);
+            const int idat = b.second.indexOf("IDAT");
+            QVERIFY(idat > 0);
+            // The zlib header's level field: 3 is the strongest.
+            QCOMPARE(quint8(b.second.at(idat + 5)) >> 6, 3);
+        }
+    }
+
+    // Every picture reads back through the reader under its own type, pixel for pixel.
+    void readsBack_data()
+    {
+        QTest::addColumn<bool>("classic");
+        QTest::newRow("PNG slots") << false;
+        QTest::newRow("with classic slots") << true;
+    }
+
+    void readsBack()
+    {
+        QFETCH(bool, classic);
+        const IconFamily family = allSlots(classic, false);
+        BufferHandler h(encodeFamily(family));
+        MessageLog log;
+        QCOMPARE(h.handler.imageCount(), family.pictures.size());
+        for (int i = 0; i < family.pictures.size(); ++i) {
+            QVERIFY(h.handler.jumpToImage(i));
+            const FamilyPicture &picture = family.pictures.at(i);
+            QCOMPARE(h.handler.option(QImageIOHandler::SubType).toByteArray(),
+                osTypeBytes(picture.type));
+            QImage decoded;
+            QVERIFY(h.handler.read(&decoded));
+            if (findSlot(picture.type)->payload == FamilySlot::Classic)
+                COMPARE_PIXELS(premultiplied(decoded), premultiplied(picture.image));
+            else
+                COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), picture.image);
+        }
+        QCOMPARE(log.warnings(), QStringList());
+    }
+
+    // An opaque picture is stored as 8-bit RGB, and still reads back exactly.
+    void opaquePng()
+    {
+        const QImage image = opaque(testPicture(128));
+        IconFamily family;
+        family.pictures.append({ osType("ic07"), image });
+        const QByteArray file = encodeFamily(family);
+        QCOMPARE(int(file.at(24 + 8 + 8 + 8 + 9)), 2);
+        BufferHandler h(file);
+        QImage decoded;
+        QVERIFY(h.handler.read(&decoded));
+        COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), image);
+    }
+
+    // The source's text, colour space and resolution stay out: equal pixels, equal bytes.
+    void onlyPixelsCount()
+    {
+        const QImage plain = testPicture(64);
+        QImage dressed = plain.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                             .convertToFormat(QImage::Format_ARGB32);
+        dressed.setText(QStringLiteral("Software"), QStringLiteral("somewhere"));
+        dressed.setDotsPerMeterX(1234);
+        QCOMPARE(encodeFamilyPicture({ osType("ic12"), dressed }),
+            encodeFamilyPicture({ osType("ic12"), dressed.copy() }));
+        QVERIFY(!encodeFamilyPicture({ osType("ic12"), dressed }).contains("Software"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QVector<FamilyPicture>>("pictures");
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("wrong size")
+            << QVector<FamilyPicture> { { osType("ic07"), testPicture(64) } }
+            << "encodeFamilyPicture(): Failed, a 64x64 picture does not fit \"ic07\" (128x128)";
+        QTest::newRow("no such slot")
+            << QVector<FamilyPicture> { { osType("ICN#"), testPicture(32) } }
+            << "encodeFamily(): Failed, no slot for the type \"ICN#\"";
+        QTest::newRow("two for one slot") << QVector<FamilyPicture> {
+            { osType("ic11"), testPicture(32) }, { osType("ic11"), testPicture(32) }
+        } << "encodeFamily(): Failed, two pictures for \"ic11\"";
+        QTest::newRow("null picture") << QVector<FamilyPicture> { { osType("ic04"), QImage() } }
+                                      << "encodeFamilyPicture(): Failed, a 0x0 picture does not "
+                                         "fit \"ic04\" (16x16)";
+    }
+
+    void refusals()
+    {
+        QFETCH(QVector<FamilyPicture>, pictures);
+        QFETCH(QString, warning);
+        IconFamily family;
+        family.pictures = pictures;
+        QByteArray bytes("untouched");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+        MessageLog log;
+        QVERIFY(!writeFamily(&buffer, family));
+        QCOMPARE(bytes, QByteArray("untouched"));
+        QCOMPARE(log.warnings(), QStringList { warning });
+    }
+};
+
+QTEST_GUILESS_MAIN(FamilyTest)
+#include "tst_family.moc"
