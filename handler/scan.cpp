@@ -65,7 +65,7 @@ public:
             m_ok = false;
             return -1;
         }
-        const qint64 skipped = qBound<qint64>(0, count, m_size - m_device->pos());
+        const qint64 skipped = qBound(qint64(0), qint64(count), m_size - m_device->pos());
         if (!pass(skipped)) {
             m_ok = false;
             return -1;
