@@ -193,6 +193,8 @@ private slots:
         QTest::newRow("tool help") << QStringList { "--help" } << 0 << "Usage: vorlix COMMAND";
         QTest::newRow("help alone") << QStringList { "help" } << 0 << "Usage: vorlix COMMAND";
         QTest::newRow("version") << QStringList { "--version" } << 0 << "vorlix 0.";
+        QTest::newRow("version names Qt")
+            << QStringList { "-v" } << 0 << QStringLiteral("running on Qt %1").arg(qVersion());
         for (const char *command : { "info", "extract", "convert", "sheet" }) {
             const QString usage = QStringLiteral("Usage: vorlix %1").arg(QLatin1String(command));
             QTest::addRow("help %s", command) << QStringList { "help", command } << 0 << usage;
