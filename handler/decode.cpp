@@ -228,8 +228,8 @@ QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry)
 // runs never reach stay transparent. Such pictures carry their own alpha and no mask.
 QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry)
 {
-    QImage image(int(entry.width), int(entry.height), QImage::Format_ARGB32);
-    if (image.isNull())
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_ARGB32, &image))
         return image;
     image.fill(0);
     auto *pixels = reinterpret_cast<QRgb *>(image.bits());
