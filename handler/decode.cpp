@@ -5,6 +5,7 @@
 #include "devicewindow.h"
 #include "jpeg2000.h"
 #include "runlength.h"
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 
 #include <QImageReader>
@@ -125,21 +126,21 @@ void warnTooLarge(qint64 width, qint64 height, quint32 ostype)
 {
     qWarning("VorlixHandler::read(): Failed, image of %lldx%lld pixels exceeds the limit of "
              "%lld MiB. OSType: \"%s\"",
-        width, height, MaxImageBytes / (1024 * 1024), osTypeBytes(ostype).constData());
+        width, height, MaxImageBytes / (1024 * 1024), osTypeText(ostype).constData());
 }
 
 void warnUndecodable(const char *format, quint32 ostype)
 {
     qWarning("VorlixHandler::read(): Failed, compressed format \"%s\" is not supported by "
              "your Qt library or this file is corrupt. OSType: \"%s\"",
-        format ? format : "unknown", osTypeBytes(ostype).constData());
+        format ? format : "unknown", osTypeText(ostype).constData());
 }
 
 void warnCutShort(qint64 width, qint64 height, quint32 ostype)
 {
     qWarning("VorlixHandler::read(): Failed, image data of %lldx%lld pixels is cut short. "
              "OSType: \"%s\"",
-        width, height, osTypeBytes(ostype).constData());
+        width, height, osTypeText(ostype).constData());
 }
 
 // No real icon has a side above this. Larger pictures are made only when the file
@@ -383,8 +384,8 @@ QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry, qint64 device
 // runs never reach stay transparent. Such pictures carry their own alpha and no mask.
 QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
 {
-    QImage image(int(entry.width), int(entry.height), QImage::Format_ARGB32);
-    if (image.isNull())
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_ARGB32, &image))
         return image;
     image.fill(0);
     auto *pixels = reinterpret_cast<QRgb *>(image.bits());
@@ -465,7 +466,7 @@ bool VorlixHandler::read(QImage *image)
         } else if (entry.depth != 1 && entry.depth != 4 && entry.depth != 8 && entry.depth != 32) {
             qWarning("VorlixHandler::read(): Failed, unsupported icon bit depth: %u, OSType: "
                      "\"%s\"",
-                entry.depth, osTypeBytes(entry.ostype).constData());
+                entry.depth, osTypeText(entry.ostype).constData());
         } else if (exceedsLimit(entry.width, entry.height)) {
             warnTooLarge(entry.width, entry.height, entry.ostype);
         } else if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
@@ -529,7 +530,7 @@ QImage VorlixHandler::readMask(QDataStream &stream, const IconEntry &mask, qint6
         return QImage();
     if (mask.depth != 1 && mask.depth != 8) {
         qWarning("readMask(): Failed, unusual bit depth: %u OSType: \"%s\"", mask.depth,
-            osTypeBytes(mask.ostype).constData());
+            osTypeText(mask.ostype).constData());
         return QImage();
     }
 

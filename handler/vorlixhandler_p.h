@@ -79,6 +79,8 @@ constexpr qint64 MaxImageBytes = 256 * 1024 * 1024;
 // stays the upper bound either way. False leaves *image null.
 bool allocatePicture(int width, int height, QImage::Format format, QImage *image);
 
+class BlockReader;
+
 class VorlixHandler : public QImageIOHandler
 {
 public:
@@ -110,6 +112,8 @@ public:
 private:
     bool ensureScanned() const;
     bool scanDevice();
+    bool walkContainer(
+        BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested);
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
     const IconEntry &findMask(const IconEntry &icon) const;
     QImage readMask(QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const;

@@ -123,7 +123,7 @@ private slots:
         QTest::newRow("8-bit raw")
             << "raw_indexed_above_limit.icns" << tooLarge(8208, 8208, "icl8");
         QTest::newRow("24-bit raw, largest 32-bit length")
-            << "raw_rgb_above_limit.icns" << tooLarge(32752, 32752, "il32");
+            << "raw_rgb_above_limit.icns" << tooLarge(32752, 32752, "ic32");
         QTest::newRow("1-bit picture and mask")
             << "picture_and_mask_above_limit.icns" << tooLarge(65520, 65520, "ICON");
         QTest::newRow("PNG declaring 30000x30000")
@@ -153,7 +153,7 @@ private slots:
     {
         const quint32 side = 8192;
         const QByteArray file = Icns::root({ Icns::block("TOC ",
-            Icns::header("il32", side * side * 4 + 8) + Icns::header("l8mk", side * side + 8)) });
+            Icns::header("ic32", side * side * 4 + 8) + Icns::header("l8mk", side * side + 8)) });
         BufferHandler h(file, QIODevice::ReadWrite);
         MessageLog log;
         QImage image;
@@ -163,7 +163,7 @@ private slots:
             if (AllocationMeter::available())
                 QVERIFY2(meter.total() < MiB, qPrintable(QString::number(meter.total())));
         }
-        QCOMPARE(log.warnings(), QStringList { cutShort(side, side, "il32") });
+        QCOMPARE(log.warnings(), QStringList { cutShort(side, side, "ic32") });
         QCOMPARE(h.bytes, file);
     }
 
@@ -196,8 +196,8 @@ private slots:
             1040 * 1040 - 1) << none << false << QStringList { cutShort(1040, 1040, "icl8") };
         QTest::newRow("1-bit raw 1040, one byte short") << raw("ICON", 1040, 1,
             1040 * 1040 / 8 - 1) << none << false << QStringList { cutShort(1040, 1040, "ICON") };
-        QTest::newRow("24-bit raw 1040, one byte short") << raw("il32", 1040, 32,
-            1040 * 1040 * 4 - 1) << none << false << QStringList { cutShort(1040, 1040, "il32") };
+        QTest::newRow("24-bit raw 1040, one byte short") << raw("ic32", 1040, 32,
+            1040 * 1040 * 4 - 1) << none << false << QStringList { cutShort(1040, 1040, "ic32") };
 
         // Run-length planes: 1025 x 1024 pixels need 8074 runs of 130 in each plane.
         auto runs = [](int count) {
