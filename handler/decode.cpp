@@ -2,6 +2,8 @@
 // pictures, 24-bit colour (raw or run-length coded) and the masks that give classic
 // pictures their transparency.
 
+#include "jpeg2000.h"
+#include "runlength.h"
 #include "vorlixhandler_p.h"
 
 #include <QBuffer>
@@ -28,9 +30,17 @@ public:
 
     bool atEnd() const { return m_used >= m_data.size(); }
     bool isEmpty() const { return m_data.isEmpty(); }
+    // The bytes not yet taken, for decoders that work on a whole range at once; they
+    // report back with consume() how many they used.
+    const uchar *rest() const
+    {
+        return reinterpret_cast<const uchar *>(m_data.constData()) + m_used;
+    }
+    qint64 restSize() const { return m_data.size() - m_used; }
+    void consume(qint64 count) { skip(count); }
     quint8 peek() const { return atEnd() ? 0 : quint8(m_data.at(int(m_used))); }
     quint8 next() { return atEnd() ? 0 : quint8(m_data.at(int(m_used++))); }
-    void skip(int count) { m_used = qMin<qint64>(m_used + count, m_data.size()); }
+    void skip(qint64 count) { m_used = qMin<qint64>(m_used + count, m_data.size()); }
 
 private:
     QIODevice *m_device;
@@ -97,12 +107,22 @@ bool pngChunksFit(const QByteArray &png)
     return true;
 }
 
-// PNG and JPEG 2000 streams go to Qt's own decoders; the size a stream declares is
-// checked before any pixel is decoded.
+// PNG streams go to Qt's own decoder, JPEG 2000 streams to OpenJPEG where the build
+// has it and to Qt otherwise; the size a stream declares is checked before any pixel
+// is decoded.
 QImage decodeCompressed(const QByteArray &data, const char *format, quint32 ostype)
 {
     QImage result;
-    if (qstrcmp(format, "png") != 0 || pngChunksFit(data)) {
+    const bool jpeg2000 = qstrcmp(format, "jp2") == 0;
+    if (jpeg2000 && haveOpenJpeg()) {
+        bool tooLarge = false;
+        result = decodeJpeg2000(data, MaxImageBytes, &tooLarge);
+        if (tooLarge) {
+            const Jpeg2000Header header = readJpeg2000Header(data);
+            warnTooLarge(header.width, header.height, ostype);
+            return QImage();
+        }
+    } else if (qstrcmp(format, "png") != 0 || pngChunksFit(data)) {
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
@@ -191,32 +211,33 @@ QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry)
 
     // Pixels that the runs never reach, because the file ends early, stay opaque black.
     image.fill(qRgb(0, 0, 0));
-    // A run covers at least one pixel per two bytes (a literal run of one value), and
-    // an optional four-byte lead-in comes first: more than this is never consumed.
-    PixelData data(stream.device(), 4 + qint64(pixelCount) * 6);
+    // An optional four-byte lead-in comes first, then the red, green and blue planes.
+    PixelData data(stream.device(), 4 + maxRunLengthBytes(pixelCount, 3));
     if (data.isEmpty())
         return QImage();
     if (data.peek() == 0)
         data.skip(4);
+    static const int shifts[3] = { 16, 8, 0 };
+    data.consume(decodeRunLengthPlanes(
+        data.rest(), data.restSize(), pixels, pixelCount, shifts, 3, 0xff000000u));
+    return image;
+}
 
-    // Each header byte starts a run: 0x00-0x7f a literal run of h + 1 values,
-    // 0x80-0xff one value repeated h - 125 times. A run that would pass the end of
-    // its plane stops there; the next plane begins with the very next byte.
-    for (const int shift : { 16, 8, 0 }) {
-        const QRgb keep = ~(0xffu << shift);
-        quint32 p = 0;
-        while (p < pixelCount && !data.atEnd()) {
-            const quint8 header = data.next();
-            if (header < 0x80) {
-                for (int count = header + 1; count > 0 && p < pixelCount; --count, ++p)
-                    pixels[p] = (pixels[p] & keep) | QRgb(data.next()) << shift | 0xff000000u;
-            } else {
-                const QRgb value = QRgb(data.next()) << shift;
-                for (int count = header - 125; count > 0 && p < pixelCount; --count, ++p)
-                    pixels[p] = (pixels[p] & keep) | value | 0xff000000u;
-            }
-        }
-    }
+// "ARGB" and four run-length coded planes: alpha, red, green, blue. Pixels that the
+// runs never reach stay transparent. Such pictures carry their own alpha and no mask.
+QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry)
+{
+    QImage image(int(entry.width), int(entry.height), QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    image.fill(0);
+    auto *pixels = reinterpret_cast<QRgb *>(image.bits());
+    const quint32 pixelCount = entry.width * entry.height;
+    PixelData data(stream.device(), 4 + maxRunLengthBytes(pixelCount, 4));
+    data.skip(4);
+    static const int shifts[4] = { 24, 16, 8, 0 };
+    data.consume(
+        decodeRunLengthPlanes(data.rest(), data.restSize(), pixels, pixelCount, shifts, 4, 0));
     return image;
 }
 
@@ -292,6 +313,14 @@ bool VorlixHandler::read(QImage *image)
                 if (!mask.isNull())
                     result.setAlphaChannel(mask);
             }
+        }
+    } else if (entry.dataFormat == IconEntry::FormatArgb) {
+        if (entry.width == 0 || entry.height == 0) {
+            // no picture to make
+        } else if (exceedsLimit(entry.width, entry.height)) {
+            warnTooLarge(entry.width, entry.height, entry.ostype);
+        } else {
+            result = decodeArgbImage(stream, entry);
         }
     } else {
         const char *format = entry.dataFormat == IconEntry::FormatPng ? "png"

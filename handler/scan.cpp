@@ -1,6 +1,7 @@
 // Indexing: the walk over the block chain and the classification of each picture
 // block into an IconEntry.
 
+#include "jpeg2000.h"
 #include "vorlixhandler_p.h"
 
 #include <QIODevice>
@@ -14,8 +15,6 @@ namespace {
 // Constant bytes rather than QByteArray objects: nothing of the plugin needs
 // constructing when Qt loads it, on whichever thread first asks for it.
 constexpr char PngSignature[12] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n', 0, 0, 0, 13 };
-constexpr char Jpeg2000Signature[12]
-    = { 0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', '\x87', '\n' };
 
 bool isSignature(const QByteArray &head, const char (&signature)[12])
 {
@@ -53,6 +52,26 @@ bool isVariantContainer(quint32 type)
 bool qualifies(double root, int rounded)
 {
     return root == rounded && (rounded % 16 == 0 || (root >= 16 && (rounded & (rounded - 1)) == 0));
+}
+
+// ARGB pictures carry no geometry of their own: the type code names the side.
+quint32 argbSide(quint32 ostype)
+{
+    switch (ostype) {
+    case osType("ic04"):
+        return 16;
+    case osType("ic05"):
+        return 32;
+    case osType("icsb"):
+        return 18;
+    case osType("icsB"):
+        return 36;
+    case osType("sb24"):
+        return 24;
+    case osType("SB24"):
+        return 48;
+    }
+    return 0;
 }
 
 quint32 rle24Side(quint32 group)
@@ -224,8 +243,12 @@ bool VorlixHandler::parseIconEntryInfo(
     if (isSignature(head, PngSignature)) {
         entry.dataFormat = IconEntry::FormatPng;
         entry.flags = IconEntry::HoldsImage;
-    } else if (isSignature(head, Jpeg2000Signature)) {
+    } else if (isJpeg2000Stream(head)) {
+        // The JP2 box format, or a bare codestream.
         entry.dataFormat = IconEntry::FormatJpeg2000;
+        entry.flags = IconEntry::HoldsImage;
+    } else if (head.startsWith("ARGB")) {
+        entry.dataFormat = IconEntry::FormatArgb;
         entry.flags = IconEntry::HoldsImage;
     }
 
@@ -249,7 +272,15 @@ bool VorlixHandler::parseIconEntryInfo(
     const ushort groupCode = group.at(0).unicode();
     entry.group = groupCode <= 255 ? groupCode : 0;
 
-    if (entry.dataFormat == IconEntry::FormatUnknown) {
+    if (entry.dataFormat == IconEntry::FormatArgb) {
+        entry.depth = 32;
+        entry.width = entry.height = argbSide(entry.ostype);
+        if (entry.width == 0) {
+            qWarning("parseIconEntryInfo(): Failed, ARGB icon of unknown size. OSType: \"%s\"",
+                qPrintable(code));
+            return true;
+        }
+    } else if (entry.dataFormat == IconEntry::FormatUnknown) {
         if (!depth.isEmpty())
             entry.depth = depth.toUInt(nullptr, 10);
         if (entry.depth == 0)

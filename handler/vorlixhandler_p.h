@@ -44,6 +44,7 @@ struct IconEntry
         FormatRle24 = 2,
         FormatPng = 3,
         FormatJpeg2000 = 4,
+        FormatArgb = 5, // "ARGB", then four run-length coded planes (alpha, red, green, blue)
     };
 
     quint32 ostype = 0;

@@ -1,6 +1,7 @@
 // Every picture of the real-world files, read through Qt's image reader with the
 // plugin from the build tree. The files are read where they lie.
 
+#include "jpeg2000.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -105,11 +106,11 @@ private slots:
             { "classic-nv-soviet.icns", { 13, {} } },
             { "classic-python-idle.icns", { 7, {} } },
             { "classic-transmission-2007.icns", { 13, {} } },
-            // Run-length colour under "icp4"/"icp5", ARGB under "icsB": no length rule
-            // fits these codes, so only their masks are indexed.
+            // Run-length colour under "icp4"/"icp5": no length rule fits these codes,
+            // so only their masks are indexed.
             { "fixture-icnsutil-icp4-rgb.icns", { 0, {} } },
             { "fixture-icnsutil-icp4rgb.icns", { 0, {} } },
-            { "fixture-icnsutil-icsB-argb.icns", { 0, {} } },
+            { "fixture-icnsutil-icsB-argb.icns", { 1, {} } },
             { "fixture-icnsutil-is32-png.icns", { 1, {} } },
             { "fixture-icnsutil-it32-j2k.icns", { 1, {} } },
             { "fixture-icnsutil-sb24-png.icns", { 1, {} } },
@@ -123,16 +124,15 @@ private slots:
             { "jp2-pillow3.icns", { 8, {} } },
             { "jp2-tk-2012.icns", { 5, {} } },
             { "modern-alephone-2011.icns", { 5, {} } },
-            // The ARGB "ic04"/"ic05" blocks fit no length rule and are not indexed.
-            { "modern-argb-kitty.icns", { 3, {} } },
-            { "modern-argb-transmission-2020.icns", { 8, {} } },
+            { "modern-argb-kitty.icns", { 4, {} } },
+            { "modern-argb-transmission-2020.icns", { 10, {} } },
             { "modern-basiliskii-2020.icns", { 10, {} } },
             { "modern-doughnut-2017.icns", { 9, {} } },
             { "modern-dupTypes-electron.icns", { 7, {} } },
             { "modern-icp4-tauri.icns", { 10, {} } },
             { "modern-pillow2.icns", { 5, {} } },
             { "modern-sparkle-autoupdate.icns", { 4, {} } },
-            { "odd-actoolNested-tauri.icns", { 7, {} } },
+            { "odd-actoolNested-tauri.icns", { 9, {} } },
             // An AppleSingle wrapper: no ICNS root at the start.
             { "odd-appleSingle-alephone.icns",
                 { 0, { "parseIconEntryInfo(): Failed, OSType doesn't match: \"\"" } } },
@@ -188,14 +188,19 @@ private slots:
             const QImage image = reader.read();
             const QStringList warnings = log.warnings();
 
-            if (entry.dataFormat == IconEntry::FormatJpeg2000) {
+            if (entry.dataFormat == IconEntry::FormatJpeg2000 && !haveOpenJpeg()) {
                 QVERIFY(image.isNull());
                 QCOMPARE(warnings, QStringList { jp2Warning(type) });
                 continue;
             }
             QVERIFY2(!image.isNull(), qPrintable(subType));
             QCOMPARE(warnings, QStringList());
-            if (entry.dataFormat == IconEntry::FormatPng) {
+            if (entry.dataFormat == IconEntry::FormatJpeg2000) {
+                const Jpeg2000Header header
+                    = readJpeg2000Header(bytesAt(path, entry.dataOffset, entry.dataLength));
+                QVERIFY(header.valid);
+                QCOMPARE(image.size(), QSize(int(header.width), int(header.height)));
+            } else if (entry.dataFormat == IconEntry::FormatPng) {
                 QVERIFY2(pngs.value(name).contains(entry.dataOffset), qPrintable(subType));
                 const QImage expected
                     = QImage::fromData(bytesAt(path, entry.dataOffset, entry.dataLength));

@@ -8,8 +8,10 @@
 // - 32-bit "is32"/"il32"/"ih32"/"it32" payloads are run-length coded and never a whole
 //   square here, so they are pictures by their group letter;
 // - PNG and JPEG 2000 payloads are pictures whatever the type code ("sb24", "is32");
-// - ARGB "ic04"/"ic05"/"icsB", run-length "icp4"/"icp5" and the "info" property lists
-//   fit no geometry and are dropped without a word;
+// - ARGB payloads ("ARGB" first) are pictures whose side the type code names
+//   ("ic04" 16, "ic05" 32, "icsB" 36);
+// - run-length "icp4"/"icp5" and the "info" property lists fit no geometry and are
+//   dropped without a word;
 // - blocks with non-ASCII type codes fail the type-code pattern with a warning, and
 //   what they nest is never looked at;
 // - a root longer than the file fails the whole scan.
@@ -103,9 +105,10 @@ private slots:
         row("modern-alephone-2011.icns", split("is32 il32 it32 ic08 ic09"));
         row("modern-doughnut-2017.icns", split("is32 ic11 il32 ic12 it32 ic13 ic08 ic14 ic09"));
         row("modern-dupTypes-electron.icns", split("ic10 ic14 ic14 ic13 ic13 ic12 ic11"));
-        // ARGB "ic04"/"ic05" and the "info" block fit no rule and are left out.
-        row("modern-argb-transmission-2020.icns", split("ic12 ic07 ic13 ic08 ic14 ic09 ic10 ic11"));
-        row("modern-argb-kitty.icns", split("ic13 ic11 ic07"));
+        // The "info" block is no picture.
+        row("modern-argb-transmission-2020.icns",
+            split("ic12 ic07 ic13 ic08 ic04 ic14 ic09 ic05 ic10 ic11"));
+        row("modern-argb-kitty.icns", split("ic13 ic11 ic04 ic07"));
         row("modern-icp4-tauri.icns", split("icp4 ic11 icp5 ic12 ic07 ic13 ic08 ic14 ic09 ic10"));
         row("modern-sparkle-autoupdate.icns", split("is32 il32 ic09 ic07"));
 
@@ -113,14 +116,14 @@ private slots:
             split("is32 il32 ic07 ic08 ic09 ic10 ic11 ic12 ic13 ic14"));
         // The appearance blocks FB EC 73 24 and F2 29 92 8F are no picture types; the
         // "ic14" and the dark "ic09" inside them are not indexed.
-        row("odd-actoolNested-tauri.icns", split("ic12 ic07 ic13 ic08 ic09 ic10 ic11"),
+        row("odd-actoolNested-tauri.icns", split("ic12 ic07 ic13 ic08 ic04 ic09 ic05 ic10 ic11"),
             { noMatch("\xfb\xecs$") });
         row("odd-darkVariant-openinterminal.icns", split("ic09"), { noMatch("\xf2)\x92\x8f") });
 
         row("fixture-icnsutil-sb24-png.icns", split("sb24"));
-        row("fixture-icnsutil-icsB-argb.icns", none);
+        row("fixture-icnsutil-icsB-argb.icns", split("icsB"));
         row("fixture-icnsutil-is32-png.icns", split("is32"));
-        // A bare JPEG 2000 codestream has no signature box: taken as run-length data.
+        // A bare JPEG 2000 codestream.
         row("fixture-icnsutil-it32-j2k.icns", split("it32"));
         row("fixture-icnsutil-icp4-rgb.icns", none);
         row("fixture-icnsutil-icp4rgb.icns", none);

@@ -1,0 +1,361 @@
+// JPEG 2000: the headers read by hand, so that a stream's size and layout are known
+// (and refused where need be) before the codec allocates anything; the decoding
+// itself through OpenJPEG, the reference codec.
+
+#include "jpeg2000.h"
+
+#ifdef VORLIX_HAVE_OPENJPEG
+#include <QThread>
+
+#include <openjpeg.h>
+#endif
+
+#include <cstring>
+
+namespace {
+
+constexpr char BoxSignature[12] = { 0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', '\x87', '\n' };
+constexpr char CodestreamSignature[4] = { '\xff', '\x4f', '\xff', '\x51' };
+
+// Big-endian numbers out of a byte range whose bounds the caller has checked.
+quint32 be16(const uchar *p)
+{
+    return quint32(p[0]) << 8 | p[1];
+}
+
+quint32 be32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+quint64 be64(const uchar *p)
+{
+    return quint64(be32(p)) << 32 | be32(p + 4);
+}
+
+constexpr quint32 boxType(const char (&code)[5])
+{
+    return quint32(quint8(code[0])) << 24 | quint32(quint8(code[1])) << 16
+        | quint32(quint8(code[2])) << 8 | quint32(quint8(code[3]));
+}
+
+quint64 ceilDiv(quint64 a, quint64 b)
+{
+    return (a + b - 1) / b;
+}
+
+// The image and tile size marker (SIZ) that follows the start of codestream.
+void readSizeMarker(const uchar *cs, qint64 size, Jpeg2000Header *header)
+{
+    if (size < 6 || memcmp(cs, CodestreamSignature, 4) != 0)
+        return;
+    const quint32 markerLength = be16(cs + 4);
+    if (markerLength < 41 || size < 4 + qint64(markerLength))
+        return;
+    const quint32 xsiz = be32(cs + 8), ysiz = be32(cs + 12);
+    const quint32 xosiz = be32(cs + 16), yosiz = be32(cs + 20);
+    const quint32 xtsiz = be32(cs + 24), ytsiz = be32(cs + 28);
+    const quint32 xtosiz = be32(cs + 32), ytosiz = be32(cs + 36);
+    const quint32 csiz = be16(cs + 40);
+    if (csiz == 0 || markerLength != 38 + 3 * csiz)
+        return;
+    if (xsiz <= xosiz || ysiz <= yosiz || xtsiz == 0 || ytsiz == 0 || xtosiz > xosiz
+        || ytosiz > yosiz || quint64(xtosiz) + xtsiz <= xosiz || quint64(ytosiz) + ytsiz <= yosiz)
+        return;
+
+    header->width = xsiz - xosiz;
+    header->height = ysiz - yosiz;
+    header->components = int(csiz);
+    header->tileCount = ceilDiv(xsiz - xtosiz, xtsiz) * ceilDiv(ysiz - ytosiz, ytsiz);
+    const uchar *component = cs + 42;
+    header->precision = (component[0] & 0x7f) + 1;
+    header->isSigned = component[0] & 0x80;
+    for (quint32 i = 0; i < csiz; ++i, component += 3) {
+        if (component[1] == 0 || component[2] == 0)
+            return;
+        if (component[1] != 1 || component[2] != 1)
+            header->subsampled = true;
+        if (component[0] != cs[42] || component[1] != cs[43] || component[2] != cs[44])
+            header->uniform = false;
+    }
+    header->valid = true;
+}
+
+// The boxes of the JP2 header box: the colour specification and an optional palette.
+void readHeaderBoxes(const uchar *data, qint64 size, Jpeg2000Header *header)
+{
+    bool colourSeen = false;
+    qint64 pos = 0;
+    while (pos + 8 <= size) {
+        const quint64 length = be32(data + pos);
+        const quint32 type = be32(data + pos + 4);
+        if (length < 8 || qint64(length) > size - pos)
+            return;
+        if (type == boxType("colr") && !colourSeen && length >= 11) {
+            colourSeen = true;
+            const uchar method = data[pos + 8];
+            const quint32 space = method == 1 && length >= 15 ? be32(data + pos + 11) : 0;
+            header->colourSpace = space == 16 ? Jpeg2000Header::Srgb
+                : space == 17                 ? Jpeg2000Header::Grey
+                                              : Jpeg2000Header::Other;
+        } else if (type == boxType("pclr")) {
+            header->hasPalette = true;
+        }
+        pos += qint64(length);
+    }
+}
+
+} // namespace
+
+bool isJpeg2000Stream(const QByteArray &head)
+{
+    return (head.size() >= 12 && memcmp(head.constData(), BoxSignature, 12) == 0)
+        || (head.size() >= 4 && memcmp(head.constData(), CodestreamSignature, 4) == 0);
+}
+
+Jpeg2000Header readJpeg2000Header(const QByteArray &bytes)
+{
+    Jpeg2000Header header;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size >= 4 && memcmp(data, CodestreamSignature, 4) == 0) {
+        readSizeMarker(data, size, &header);
+        return header;
+    }
+    if (size < 12 || memcmp(data, BoxSignature, 12) != 0)
+        return header;
+
+    // Boxes: a 32-bit length (1: a 64-bit length follows the type; 0: up to the end)
+    // and a type. The codestream box comes after the header box.
+    header.boxFormat = true;
+    qint64 pos = 0;
+    while (pos + 8 <= size) {
+        quint64 length = be32(data + pos);
+        const quint32 type = be32(data + pos + 4);
+        qint64 headerLength = 8;
+        if (length == 1) {
+            if (pos + 16 > size)
+                break;
+            length = be64(data + pos + 8);
+            headerLength = 16;
+        } else if (length == 0) {
+            length = quint64(size - pos);
+        }
+        if (length < quint64(headerLength))
+            break;
+        const qint64 contentLength
+            = qint64(qMin<quint64>(length, quint64(size - pos))) - headerLength;
+        if (type == boxType("jp2h")) {
+            readHeaderBoxes(data + pos + headerLength, contentLength, &header);
+        } else if (type == boxType("jp2c")) {
+            readSizeMarker(data + pos + headerLength, contentLength, &header);
+            break;
+        }
+        if (length > quint64(size - pos))
+            break;
+        pos += qint64(length);
+    }
+    return header;
+}
+
+#ifdef VORLIX_HAVE_OPENJPEG
+
+namespace {
+
+// OpenJPEG reads through callbacks; this one serves it the bytes of a QByteArray.
+struct MemoryStream
+{
+    const char *data;
+    qint64 size;
+    qint64 position = 0;
+};
+
+OPJ_SIZE_T readBytes(void *buffer, OPJ_SIZE_T count, void *userData)
+{
+    auto *stream = static_cast<MemoryStream *>(userData);
+    const qint64 left = stream->size - stream->position;
+    if (left <= 0)
+        return OPJ_SIZE_T(-1);
+    const qint64 n = qMin<qint64>(left, qint64(count));
+    memcpy(buffer, stream->data + stream->position, size_t(n));
+    stream->position += n;
+    return OPJ_SIZE_T(n);
+}
+
+OPJ_OFF_T skipBytes(OPJ_OFF_T count, void *userData)
+{
+    auto *stream = static_cast<MemoryStream *>(userData);
+    const qint64 target = qBound<qint64>(0, stream->position + count, stream->size);
+    const qint64 moved = target - stream->position;
+    stream->position = target;
+    return moved;
+}
+
+OPJ_BOOL seekBytes(OPJ_OFF_T position, void *userData)
+{
+    auto *stream = static_cast<MemoryStream *>(userData);
+    if (position < 0 || position > stream->size)
+        return OPJ_FALSE;
+    stream->position = position;
+    return OPJ_TRUE;
+}
+
+// The codec's messages are not for the user: a stream it cannot decode ends in the
+// handler's own warning.
+void ignoreMessage(const char *, void *) { }
+
+// OpenJPEG holds its coding parameters per tile and per component from the moment it
+// reads the main header, a few kilobytes each; this much is allowed for every one.
+constexpr qint64 BytesPerTileAndComponent = 16 * 1024;
+
+// Above 8 bits the low bits go; below, the range is stretched to 0-255, rounded.
+inline uchar scaleSample(OPJ_INT32 value, int precision)
+{
+    const OPJ_INT32 top = OPJ_INT32((quint64(1) << precision) - 1);
+    value = qBound<OPJ_INT32>(0, value, top);
+    if (precision == 8)
+        return uchar(value);
+    if (precision > 8)
+        return uchar(value >> (precision - 8));
+    return uchar((value * 255 + top / 2) / top);
+}
+
+struct Codec
+{
+    opj_codec_t *codec = nullptr;
+    opj_stream_t *stream = nullptr;
+    opj_image_t *image = nullptr;
+    ~Codec()
+    {
+        if (image)
+            opj_image_destroy(image);
+        if (stream)
+            opj_stream_destroy(stream);
+        if (codec)
+            opj_destroy_codec(codec);
+    }
+};
+
+QImage toQImage(const opj_image_t *image, int width, int height)
+{
+    const int count = int(image->numcomps);
+    const QImage::Format format = count == 1 ? QImage::Format_Grayscale8
+        : count == 3                         ? QImage::Format_RGB32
+                                             : QImage::Format_ARGB32;
+    QImage result(width, height, format);
+    if (result.isNull())
+        return result;
+    const int precision = int(image->comps[0].prec);
+    const OPJ_INT32 *c0 = image->comps[0].data;
+    const OPJ_INT32 *c1 = count > 1 ? image->comps[1].data : nullptr;
+    const OPJ_INT32 *c2 = count > 2 ? image->comps[2].data : nullptr;
+    const OPJ_INT32 *c3 = count > 3 ? image->comps[3].data : nullptr;
+    for (int y = 0; y < height; ++y) {
+        const qint64 row = qint64(y) * width;
+        if (count == 1) {
+            uchar *line = result.scanLine(y);
+            for (int x = 0; x < width; ++x)
+                line[x] = scaleSample(c0[row + x], precision);
+            continue;
+        }
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const qint64 i = row + x;
+            if (count == 2) {
+                const uchar grey = scaleSample(c0[i], precision);
+                line[x] = qRgba(grey, grey, grey, scaleSample(c1[i], precision));
+            } else {
+                line[x] = qRgba(scaleSample(c0[i], precision), scaleSample(c1[i], precision),
+                    scaleSample(c2[i], precision), c3 ? scaleSample(c3[i], precision) : 255);
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+bool haveOpenJpeg()
+{
+    return true;
+}
+
+QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    const Jpeg2000Header header = readJpeg2000Header(data);
+    if (!header.valid || header.components < 1 || header.components > 4 || !header.uniform
+        || header.subsampled || header.isSigned || header.precision > 31 || header.hasPalette
+        || header.colourSpace == Jpeg2000Header::Other)
+        return QImage();
+    // The picture as Qt holds it, and OpenJPEG's own buffers: one 32-bit integer per
+    // sample of every component while it decodes, plus its parameters per tile.
+    const qint64 pixels = qint64(header.width) * header.height;
+    if (pixels * 4 > maxBytes || pixels * 4 * header.components > maxBytes
+        || qint64(header.tileCount) * header.components * BytesPerTileAndComponent > maxBytes) {
+        if (tooLarge)
+            *tooLarge = true;
+        return QImage();
+    }
+
+    MemoryStream source { data.constData(), data.size() };
+    Codec c;
+    c.codec = opj_create_decompress(header.boxFormat ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    c.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    if (!c.codec || !c.stream)
+        return QImage();
+    opj_set_info_handler(c.codec, ignoreMessage, nullptr);
+    opj_set_warning_handler(c.codec, ignoreMessage, nullptr);
+    opj_set_error_handler(c.codec, ignoreMessage, nullptr);
+    opj_stream_set_user_data(c.stream, &source, nullptr);
+    opj_stream_set_user_data_length(c.stream, OPJ_UINT64(source.size));
+    opj_stream_set_read_function(c.stream, readBytes);
+    opj_stream_set_skip_function(c.stream, skipBytes);
+    opj_stream_set_seek_function(c.stream, seekBytes);
+
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(c.codec, &parameters))
+        return QImage();
+    // The code blocks of a tile decode in parallel; for the small pictures the
+    // threads would cost more than they save.
+    if (pixels >= 256 * 256 && opj_has_thread_support())
+        opj_codec_set_threads(c.codec, qBound(1, QThread::idealThreadCount(), 4));
+
+    if (!opj_read_header(c.stream, c.codec, &c.image) || !c.image)
+        return QImage();
+    // What the codec read must be what was checked above.
+    const opj_image_t *image = c.image;
+    if (int(image->numcomps) != header.components || image->x1 - image->x0 != header.width
+        || image->y1 - image->y0 != header.height)
+        return QImage();
+    if (!opj_decode(c.codec, c.stream, c.image) || !opj_end_decompress(c.codec, c.stream))
+        return QImage();
+    for (OPJ_UINT32 i = 0; i < image->numcomps; ++i) {
+        const opj_image_comp_t &component = image->comps[i];
+        if (!component.data || component.w != header.width || component.h != header.height
+            || component.dx != 1 || component.dy != 1 || component.sgnd
+            || int(component.prec) != header.precision)
+            return QImage();
+    }
+    if (image->icc_profile_buf && image->icc_profile_len > 0)
+        return QImage();
+    return toQImage(image, int(header.width), int(header.height));
+}
+
+#else
+
+bool haveOpenJpeg()
+{
+    return false;
+}
+
+QImage decodeJpeg2000(const QByteArray &, qint64, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    return QImage();
+}
+
+#endif

@@ -1,0 +1,54 @@
+#ifndef VORLIX_JPEG2000_H
+#define VORLIX_JPEG2000_H
+
+// JPEG 2000 pictures: a stream in the JP2 box format (the signature box 00 00 00 0C
+// 6A 50 20 20 0D 0A 87 0A first) or a bare codestream (FF 4F FF 51: the start of
+// codestream marker and the image and tile size marker).
+
+#include <QByteArray>
+#include <QImage>
+
+// What the headers of a stream declare, read without decoding anything.
+struct Jpeg2000Header
+{
+    enum ColourSpace {
+        Unspecified, // a bare codestream, or a JP2 without a colour box
+        Srgb,
+        Grey,
+        Other, // sYCC, CMYK, any other enumerated space, or an ICC profile
+    };
+
+    bool valid = false; // the image and tile size marker was found and is consistent
+    bool boxFormat = false; // JP2 boxes around the codestream, not a bare codestream
+    quint32 width = 0; // of the image area, in pixels
+    quint32 height = 0;
+    int components = 0;
+    int precision = 0; // bits per sample of the first component
+    bool uniform = true; // every component has the first one's precision, sign and grid
+    bool isSigned = false;
+    bool subsampled = false; // some component is sampled on a coarser grid
+    quint64 tileCount = 0;
+    ColourSpace colourSpace = Unspecified;
+    bool hasPalette = false; // JP2 palette box: indexed colour
+};
+
+// The first bytes of a JPEG 2000 stream in either form.
+bool isJpeg2000Stream(const QByteArray &head);
+
+// Reads the headers at the start of data (a whole stream or a prefix of one that
+// reaches the image and tile size marker). A stream cut short before that marker, or
+// one whose marker is damaged, gives an invalid header.
+Jpeg2000Header readJpeg2000Header(const QByteArray &data);
+
+// Whether this build decodes JPEG 2000 itself (through OpenJPEG) rather than asking
+// Qt's image plugins.
+bool haveOpenJpeg();
+
+// Decodes a whole stream through OpenJPEG: 4 components (or 2, grey and alpha) as
+// ARGB32, 3 as RGB32, 1 as Grayscale8, samples scaled to 8 bits. Layouts outside
+// those, colour spaces other than sRGB or grey, and streams whose decoding would need
+// more than maxBytes of pixels and working memory give a null image; tooLarge tells
+// that last case apart. Null as well in a build without OpenJPEG.
+QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge = nullptr);
+
+#endif

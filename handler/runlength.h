@@ -1,0 +1,31 @@
+#ifndef VORLIX_RUNLENGTH_H
+#define VORLIX_RUNLENGTH_H
+
+// The run coding of the 24-bit and ARGB pictures. A picture is stored as planes, one
+// per channel, each holding one value per pixel in row-major order. A plane is a
+// sequence of runs, each headed by one byte h:
+//   0x00-0x7f  a literal run: h + 1 values follow, one byte each;
+//   0x80-0xff  a repeat run: one value byte follows, standing for h - 125 pixels.
+// Runs cross the ends of rows. Planes follow one another without a separator: a plane
+// ends when it holds a value for every pixel, and a run that would pass that point
+// stops there; the bytes of a literal run beyond it begin the next plane.
+
+#include <QtGlobal>
+
+// The most bytes that planeCount planes of pixelCount values can take: a plane of
+// one-value literal runs spends two bytes per pixel, every other coding less.
+constexpr qint64 maxRunLengthBytes(qint64 pixelCount, int planeCount)
+{
+    return pixelCount * planeCount * 2;
+}
+
+// Decodes planeCount planes, one after the other, from the size bytes at data into
+// pixelCount 32-bit pixel words. Plane k puts each of its values into the byte of the
+// word that starts at bit shifts[k], keeps the word's other bits and sets setBits.
+// Decoding stops once every plane is complete or when the data ends before a run
+// header; a run cut short by the end of the data goes on with zero values, and words
+// that no run reached keep what they held. Returns the number of bytes consumed.
+qint64 decodeRunLengthPlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
+    const int *shifts, int planeCount, quint32 setBits);
+
+#endif
