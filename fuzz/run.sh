@@ -17,7 +17,8 @@ dir=build-fuzz
 corpus=${VORLIX_CORPUS_DIR:-../shared/corpus}
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVORLIX_BUILD_FUZZER=ON -DVORLIX_BUILD_TESTS=OFF -DVORLIX_BUILD_BENCHMARKS=OFF >/dev/null
+    -DQT_MAJOR_VERSION="${VORLIX_FUZZ_QT:-5}" -DVORLIX_BUILD_FUZZER=ON -DVORLIX_BUILD_TESTS=OFF \
+    -DVORLIX_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target vorlix_fuzz vorlix_fuzz_replay vorlix_fuzz_seeds
 
 "$dir/fuzz/vorlix_fuzz_seeds" "$dir/fuzz-seeds"

@@ -146,9 +146,9 @@ QImage decodeCompressed(const QByteArray &data, const char *format, quint32 osty
 QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry)
 {
     const bool mono = entry.depth == 1;
-    QImage image(
-        int(entry.width), int(entry.height), mono ? QImage::Format_Mono : QImage::Format_Indexed8);
-    if (image.isNull())
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height),
+            mono ? QImage::Format_Mono : QImage::Format_Indexed8, &image))
         return image;
     image.setColorTable(mono ? palette2() : entry.depth == 4 ? palette16() : palette256());
 
@@ -190,8 +190,8 @@ QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry)
 // run-length coded planes (red, then green, then blue).
 QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry)
 {
-    QImage image(int(entry.width), int(entry.height), QImage::Format_RGB32);
-    if (image.isNull())
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_RGB32, &image))
         return image;
     // RGB32 scan lines are exactly width words long, so the pixels are one array.
     auto *pixels = reinterpret_cast<QRgb *>(image.bits());
@@ -227,8 +227,8 @@ QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry)
 // runs never reach stay transparent. Such pictures carry their own alpha and no mask.
 QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry)
 {
-    QImage image(int(entry.width), int(entry.height), QImage::Format_ARGB32);
-    if (image.isNull())
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_ARGB32, &image))
         return image;
     image.fill(0);
     auto *pixels = reinterpret_cast<QRgb *>(image.bits());

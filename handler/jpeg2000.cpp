@@ -3,6 +3,7 @@
 // itself through OpenJPEG, the reference codec.
 
 #include "jpeg2000.h"
+#include "vorlixhandler_p.h"
 
 #ifdef VORLIX_HAVE_OPENJPEG
 #include <QThread>
@@ -236,15 +237,16 @@ struct Codec
     }
 };
 
-QImage toQImage(const opj_image_t *image, int width, int height)
+QImage::Format formatFor(int components)
+{
+    return components == 1 ? QImage::Format_Grayscale8
+        : components == 3  ? QImage::Format_RGB32
+                           : QImage::Format_ARGB32;
+}
+
+void fillPicture(QImage &result, const opj_image_t *image, int width, int height)
 {
     const int count = int(image->numcomps);
-    const QImage::Format format = count == 1 ? QImage::Format_Grayscale8
-        : count == 3                         ? QImage::Format_RGB32
-                                             : QImage::Format_ARGB32;
-    QImage result(width, height, format);
-    if (result.isNull())
-        return result;
     const int precision = int(image->comps[0].prec);
     const OPJ_INT32 *c0 = image->comps[0].data;
     const OPJ_INT32 *c1 = count > 1 ? image->comps[1].data : nullptr;
@@ -270,7 +272,6 @@ QImage toQImage(const opj_image_t *image, int width, int height)
             }
         }
     }
-    return result;
 }
 
 } // namespace
@@ -298,6 +299,13 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
             *tooLarge = true;
         return QImage();
     }
+
+    // The picture is made before the codec allocates anything, so that an allocation
+    // limit set by the program refuses it first.
+    QImage result;
+    if (!allocatePicture(
+            int(header.width), int(header.height), formatFor(header.components), &result))
+        return QImage();
 
     MemoryStream source { data.constData(), data.size() };
     Codec c;
@@ -341,7 +349,8 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
     }
     if (image->icc_profile_buf && image->icc_profile_len > 0)
         return QImage();
-    return toQImage(image, int(header.width), int(header.height));
+    fillPicture(result, image, int(header.width), int(header.height));
+    return result;
 }
 
 #else

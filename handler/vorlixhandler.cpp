@@ -43,9 +43,22 @@ VorlixHandler::VorlixHandler() = default;
 
 VorlixHandler::~VorlixHandler() = default;
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 QByteArray VorlixHandler::name() const
 {
     return QByteArrayLiteral("icns");
+}
+#endif
+
+bool allocatePicture(int width, int height, QImage::Format format, QImage *image)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QImageIOHandler::allocateImage(QSize(width, height), format, image);
+#else
+    // Qt 5 has no allocation limit for readers.
+    *image = QImage(width, height, format);
+    return !image->isNull();
+#endif
 }
 
 bool VorlixHandler::canRead(QIODevice *device)

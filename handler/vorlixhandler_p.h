@@ -73,6 +73,12 @@ const QVector<QRgb> &palette256();
 // (1024 x 1024 x 4 bytes = 4 MiB).
 constexpr qint64 MaxImageBytes = 256 * 1024 * 1024;
 
+// Makes the picture that a decoder fills. Under Qt 6 this goes through
+// QImageIOHandler::allocateImage, so that a program's QImageReader::setAllocationLimit
+// refuses a picture as Qt's own readers do (with Qt's own warning); MaxImageBytes
+// stays the upper bound either way. False leaves *image null.
+bool allocatePicture(int width, int height, QImage::Format format, QImage *image);
+
 class VorlixHandler : public QImageIOHandler
 {
 public:
@@ -85,7 +91,10 @@ public:
     VorlixHandler();
     ~VorlixHandler() override;
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 dropped name() from the handler interface; the format is what setFormat set.
     QByteArray name() const override;
+#endif
     bool canRead() const override;
     bool read(QImage *image) override;
     bool write(const QImage &image) override;

@@ -14,4 +14,4 @@ vorlix_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools libopenjp2-7-dev pkg-config cmake g++ make)
+VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-tools libopenjp2-7-dev pkg-config cmake g++ make)

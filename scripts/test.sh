@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Vorlix and runs its tests. In CI (CI=true) or with --all it also runs them
+# Builds Vorlix for Qt 5 and for Qt 6 and runs the tests of both. In CI (CI=true) or with --all it also runs them
 # under AddressSanitizer with UndefinedBehaviorSanitizer, under ThreadSanitizer, and
 # runs a short fuzzing pass.
 set -euo pipefail
@@ -25,24 +25,32 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-echo "== tests"
-run_suite build
+# The Qt 5 run keeps every corpus picture as PNG; the Qt 6 run must give the same
+# pixels.
+echo "== tests, Qt 5"
+rm -rf build/tests/output
+VORLIX_SAVE_PNG=1 run_suite build -DQT_MAJOR_VERSION=5
+echo "== tests, Qt 6"
+VORLIX_REFERENCE_PNG_DIR="$PWD/build/tests/output" run_suite build-qt6 -DQT_MAJOR_VERSION=6
 
 if $all; then
-    echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        run_suite build-asan -DVORLIX_SANITIZE=address,undefined -DVORLIX_BUILD_BENCHMARKS=OFF
+    for qt in 5 6; do
+        echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer, Qt $qt"
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            run_suite "build-asan-qt$qt" -DQT_MAJOR_VERSION=$qt -DVORLIX_SANITIZE=address,undefined \
+            -DVORLIX_BUILD_BENCHMARKS=OFF
 
-    echo "== concurrent readers under ThreadSanitizer"
-    # Qt itself is not instrumented; tests/tsan.supp lists, with reasons, the
-    # hand-overs that happen entirely inside Qt.
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DVORLIX_SANITIZE=thread \
-        -DVORLIX_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build build-tsan -j "$jobs" --target vorlix tst_threads
-    TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
-        ctest --test-dir build-tsan --output-on-failure -R '^tst_threads$'
+        echo "== concurrent readers under ThreadSanitizer, Qt $qt"
+        # Qt itself is not instrumented; tests/tsan.supp lists, with reasons, the
+        # hand-overs that happen entirely inside Qt.
+        cmake -S . -B "build-tsan-qt$qt" -DCMAKE_BUILD_TYPE=Release -DQT_MAJOR_VERSION=$qt \
+            -DVORLIX_SANITIZE=thread -DVORLIX_BUILD_BENCHMARKS=OFF >/dev/null
+        cmake --build "build-tsan-qt$qt" -j "$jobs" --target vorlix tst_threads
+        TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
+            ctest --test-dir "build-tsan-qt$qt" --output-on-failure -R '^tst_threads$'
+    done
 
-    echo "== fuzzing, bounded"
+    echo "== fuzzing, bounded (Qt 5)"
     fuzz_jobs=$(( jobs / 2 > 4 ? 4 : (jobs / 2 > 0 ? jobs / 2 : 1) ))
     bash fuzz/run.sh "${VORLIX_FUZZ_SECONDS:-150}" "${VORLIX_FUZZ_JOBS:-$fuzz_jobs}"
 fi

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QMutex>
 #include <QStringList>
 #include <QtTest>
@@ -134,6 +135,34 @@ public:
 };
 
 // Loads the plugin from the build's plugin folder, as an installed Qt would.
+// Qt 6 readers refuse pictures above QImageReader::allocationLimit() (128 MiB unless
+// the program sets another), and the handler honours it; Qt 5 has no such limit. Sets
+// the limit for a scope, in megabytes, 0 for none.
+class AllocationLimit
+{
+public:
+    explicit AllocationLimit(int megabytes)
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        m_previous = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(megabytes);
+#else
+        Q_UNUSED(megabytes)
+#endif
+    }
+    ~AllocationLimit()
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        QImageReader::setAllocationLimit(m_previous);
+#endif
+    }
+    AllocationLimit(const AllocationLimit &) = delete;
+    AllocationLimit &operator=(const AllocationLimit &) = delete;
+
+private:
+    int m_previous = 0;
+};
+
 inline void usePluginFromBuildTree()
 {
     QCoreApplication::addLibraryPath(QStringLiteral(VORLIX_PLUGIN_ROOT));

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +69,23 @@ QString jp2Warning(const QByteArray &type)
 bool savingPngs()
 {
     return qgetenv("VORLIX_SAVE_PNG") == "1";
+}
+
+// Pictures saved by a run of another build (VORLIX_SAVE_PNG=1 there): the test script
+// points the Qt 6 build at the Qt 5 build's, so that both must give the same pixels.
+QString referenceDir()
+{
+    return qEnvironmentVariable("VORLIX_REFERENCE_PNG_DIR");
+}
+
+// The side the writer stores a picture at: the largest power of two not above its
+// smaller side, from 16 to 1024.
+int writtenSide(const QSize &size)
+{
+    int side = 16;
+    while (side < 1024 && side * 2 <= qMin(size.width(), size.height()))
+        side *= 2;
+    return side;
 }
 
 } // namespace
@@ -208,12 +226,32 @@ private slots:
             } else {
                 QCOMPARE(image.size(), QSize(int(entry.width), int(entry.height)));
             }
-            if (savingPngs()) {
-                const QString out = QStringLiteral(VORLIX_TEST_OUTPUT_DIR "/%1-%2-%3.png")
-                                        .arg(QFileInfo(name).completeBaseName())
-                                        .arg(i, 2, 10, QLatin1Char('0'))
-                                        .arg(subType.replace(QLatin1Char('#'), QLatin1Char('_')));
-                QVERIFY(image.save(out));
+
+            // Written back through Qt, a picture comes out at the writer's side, and
+            // pixel for pixel when that is its own.
+            QByteArray written;
+            QBuffer device(&written);
+            QVERIFY(device.open(QIODevice::WriteOnly));
+            QImageWriter writer(&device, "icns");
+            QVERIFY2(writer.write(image), qPrintable(writer.errorString()));
+            const QImage back = QImage::fromData(written, "icns");
+            const int side = writtenSide(image.size());
+            QCOMPARE(back.size(), QSize(side, side));
+            // Compared in the straight-alpha form that Qt's PNG writer stores.
+            const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+            if (image.size() == back.size())
+                COMPARE_PIXELS(back, straight);
+
+            const QString fileName = QStringLiteral("%1-%2-%3.png")
+                                         .arg(QFileInfo(name).completeBaseName())
+                                         .arg(i, 2, 10, QLatin1Char('0'))
+                                         .arg(subType.replace(QLatin1Char('#'), QLatin1Char('_')));
+            if (savingPngs())
+                QVERIFY(image.save(QStringLiteral(VORLIX_TEST_OUTPUT_DIR "/") + fileName));
+            if (!referenceDir().isEmpty()) {
+                const QImage reference(referenceDir() + QLatin1Char('/') + fileName);
+                QVERIFY2(!reference.isNull(), qPrintable(fileName));
+                COMPARE_PIXELS(straight, reference);
             }
         }
     }

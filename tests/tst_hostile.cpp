@@ -257,6 +257,7 @@ private slots:
         const QByteArray file = Icns::root({ Icns::block("TOC ",
             Icns::header("il32", side * side * 4 + 8) + Icns::header("l8mk", side * side + 8)) });
         BufferHandler h(file, QIODevice::ReadWrite);
+        AllocationLimit noQtLimit(0); // the handler's own limit is the point here
         QImage image;
         {
             AllocationMeter meter;

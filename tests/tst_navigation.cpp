@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(second.size(), 9);
         QCOMPARE(second.at(4), '-');
         // A byte array, not a string.
-        QCOMPARE(h.handler.option(QImageIOHandler::SubType).type(), QVariant::ByteArray);
+        QCOMPARE(h.handler.option(QImageIOHandler::SubType).userType(), int(QMetaType::QByteArray));
     }
 
     void nothingToNavigate_data()
@@ -139,7 +139,8 @@ private slots:
     void otherOptionsNeverScan()
     {
         BufferHandler h(threePictures());
-        for (int i = QImageIOHandler::Size; i <= QImageIOHandler::TransformedByDefault; ++i) {
+        // ImageTransformation is the last option both Qt 5 and Qt 6 have.
+        for (int i = QImageIOHandler::Size; i <= QImageIOHandler::ImageTransformation; ++i) {
             const auto option = QImageIOHandler::ImageOption(i);
             QCOMPARE(h.handler.supportsOption(option),
                 option == QImageIOHandler::SubType || option == QImageIOHandler::SupportedSubTypes);

@@ -45,6 +45,42 @@ private slots:
         QVERIFY(QImageWriter::supportedImageFormats().contains("icns"));
     }
 
+    // Qt picks the plugin for a file by its suffix and, without one, by its first
+    // bytes.
+    void qtFindsThePlugin_data()
+    {
+        QTest::addColumn<QString>("fileName"); // empty: a buffer
+        QTest::newRow("by file name") << "icon.icns";
+        QTest::newRow("by content, other suffix") << "icon.dat";
+        QTest::newRow("by content, buffer") << QString();
+    }
+    void qtFindsThePlugin()
+    {
+        QFETCH(QString, fileName);
+        QImage picture(32, 32, QImage::Format_ARGB32);
+        picture.fill(qRgba(1, 2, 3, 4));
+        QByteArray png;
+        QBuffer pngBuffer(&png);
+        pngBuffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&pngBuffer, "png"));
+        QByteArray icns = Icns::root({ Icns::block("ic05", png) });
+
+        QTemporaryDir dir;
+        QBuffer buffer(&icns);
+        QScopedPointer<QImageReader> reader;
+        if (fileName.isEmpty()) {
+            reader.reset(new QImageReader(&buffer));
+        } else {
+            QFile file(dir.filePath(fileName));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(icns);
+            file.close();
+            reader.reset(new QImageReader(file.fileName()));
+        }
+        QCOMPARE(reader->format(), QByteArray("icns"));
+        COMPARE_PIXELS(reader->read(), picture);
+    }
+
     void metaData()
     {
         QPluginLoader loader(pluginPath());
@@ -57,20 +93,10 @@ private slots:
         QCOMPARE(data.value("MimeTypes").toArray(), QJsonArray { "image/x-icns" });
     }
 
-    // The raw block Qt's loader reads without running the library.
+    // The raw block Qt's loader reads without running the library: a header, then the
+    // same CBOR map in both Qt versions.
     void metaDataBlock()
     {
-        QLibrary library(pluginPath());
-        QVERIFY(library.load());
-        using Query = const char *(*)();
-        auto query = reinterpret_cast<Query>(library.resolve("qt_plugin_query_metadata"));
-        QVERIFY(query);
-        const char *block = query();
-        QCOMPARE(QByteArray(block, 12), QByteArray("QTMETADATA !"));
-        QCOMPARE(int(block[12]), 0);
-        QCOMPARE(int(block[13]), QT_VERSION_MAJOR);
-        QCOMPARE(int(block[14]), QT_VERSION_MINOR);
-        QCOMPARE(int(block[15]), 0);
         // One indefinite-length CBOR map: 2 the interface, 3 the class name, 4 the
         // JSON metadata as a map of two pairs; text strings of definite length.
         const auto text = [](const QByteArray &t) {
@@ -82,7 +108,30 @@ private slots:
             + text("org.qt-project.Qt.QImageIOHandlerFactoryInterface") + '\x03'
             + text("VorlixPlugin") + QByteArray("\x04\xa2") + text("Keys") + '\x81' + text("icns")
             + text("MimeTypes") + '\x81' + text("image/x-icns") + '\xff';
-        QCOMPARE(QByteArray(block + 16, expected.size()), expected);
+        QLibrary library(pluginPath());
+        QVERIFY(library.load());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        // Qt 6 returns the block and its size, behind a four-byte header: layout
+        // version 1, the Qt version, and the processor level the plugin was built for.
+        using Query = QPluginMetaData (*)();
+        auto query = reinterpret_cast<Query>(library.resolve("qt_plugin_query_metadata_v2"));
+        QVERIFY(query);
+        const QPluginMetaData metaData = query();
+        const QByteArray block(static_cast<const char *>(metaData.data), int(metaData.size));
+        const QByteArray header = QByteArray("\x01") + char(QT_VERSION_MAJOR)
+            + char(QT_VERSION_MINOR) + char(QPluginMetaData::archRequirements());
+#else
+        // Qt 5 finds the block by its magic text, with the Qt version after it.
+        using Query = const char *(*)();
+        auto query = reinterpret_cast<Query>(library.resolve("qt_plugin_query_metadata"));
+        QVERIFY(query);
+        const char *raw = query();
+        const QByteArray header = QByteArray("QTMETADATA !") + '\0' + char(QT_VERSION_MAJOR)
+            + char(QT_VERSION_MINOR) + '\0';
+        const QByteArray block(raw, header.size() + expected.size());
+#endif
+        QCOMPARE(block.left(header.size()), header);
+        QCOMPARE(block.mid(header.size(), expected.size()), expected);
     }
 
     void instanceIsKeptUntilDeleted()
@@ -159,7 +208,13 @@ private slots:
         QVERIFY(handler);
         QCOMPARE(handler->device(), &buffer);
         QCOMPARE(handler->format(), QByteArray("png"));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        // Qt 5.15 marks name() deprecated, Qt 6 has none.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
         QCOMPARE(handler->name(), QByteArray("icns"));
+        QT_WARNING_POP
+#endif
     }
 
     // A file written through Qt, byte for byte.
@@ -189,6 +244,60 @@ private slots:
         QCOMPARE(reader.imageCount(), 1);
         QCOMPARE(reader.read().pixel(5, 5), qRgba(200, 100, 50, 255));
     }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // A Qt 6 program can lower the memory a reader may take for one picture; pictures
+    // above it are refused with Qt's own warning. Both pictures decode to 4 MiB: a
+    // 1024 px 24-bit picture listed by the table of contents (its missing bytes read
+    // as zeros) and a 1024 px PNG.
+    void qtAllocationLimit_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("served");
+
+        const quint32 side = 1024;
+        const QByteArray pixels
+            = Icns::root({ Icns::block("TOC ", Icns::header("il32", side * side * 4 + 8)) });
+        QImage picture(1024, 1024, QImage::Format_ARGB32);
+        picture.fill(qRgba(10, 20, 30, 40));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "png"));
+        const QByteArray packed = Icns::root({ Icns::block("ic10", png) });
+
+        QTest::newRow("pixels, no limit") << pixels << 0 << true;
+        QTest::newRow("pixels, limit of their size") << pixels << 4 << true;
+        QTest::newRow("pixels, limit below") << pixels << 3 << false;
+        QTest::newRow("PNG, limit of its size") << packed << 4 << true;
+        QTest::newRow("PNG, limit below") << packed << 3 << false;
+    }
+    void qtAllocationLimit()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, limit);
+        QFETCH(bool, served);
+
+        AllocationLimit scoped(limit);
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "icns");
+        MessageLog log;
+        const QImage image = reader.read();
+        QCOMPARE(!image.isNull(), served);
+        if (served) {
+            QCOMPARE(image.size(), QSize(1024, 1024));
+            QVERIFY(log.warnings().isEmpty());
+        } else {
+            QVERIFY(!log.warnings().isEmpty());
+            QCOMPARE(log.warnings().first(),
+                QStringLiteral("QImageIOHandler: Rejecting image as it exceeds the current "
+                               "allocation limit of %1 megabytes")
+                    .arg(limit));
+        }
+    }
+#endif
 
     // Runs last: it deletes the plugin object that the other tests share.
     void instanceIsRemadeAfterDeletion()

@@ -137,12 +137,15 @@ private slots:
         QCOMPARE(buffer.pos(), qint64(0));
     }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 has no name() in the handler interface.
     void nameIsAlwaysIcns()
     {
         VorlixHandler handler;
         handler.setFormat("png");
         QCOMPARE(handler.name(), QByteArray("icns"));
     }
+#endif
 
     void osTypeText()
     {

@@ -96,7 +96,11 @@ int main(int argc, char **argv)
         return Success;
     }
     if (first == QLatin1String("-v") || first == QLatin1String("--version")) {
-        Console::out(QStringLiteral("vorlix " VORLIX_VERSION));
+        // A plugin serves only the Qt major version it was built for, so the tool says
+        // which Qt it is for and which one it runs on.
+        Console::out(QStringLiteral(
+            "vorlix " VORLIX_VERSION ", built for Qt " QT_VERSION_STR ", running on Qt %1")
+                         .arg(QLatin1String(qVersion())));
         return Success;
     }
     if (first == QLatin1String("help")) {

@@ -246,6 +246,8 @@ private slots:
         QTest::newRow("tool help") << QStringList { "--help" } << 0 << "Usage: vorlix COMMAND";
         QTest::newRow("help alone") << QStringList { "help" } << 0 << "Usage: vorlix COMMAND";
         QTest::newRow("version") << QStringList { "--version" } << 0 << "vorlix 0.";
+        QTest::newRow("version names Qt")
+            << QStringList { "-v" } << 0 << QStringLiteral("running on Qt %1").arg(qVersion());
         QTest::newRow("pack without sources") << QStringList { "pack" } << 2 << "no file given";
         QTest::newRow("iconset with two files")
             << QStringList { "iconset", "a.icns", "b.icns" } << 2 << "too many files";
