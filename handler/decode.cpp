@@ -4,6 +4,7 @@
 
 #include "jpeg2000.h"
 #include "runlength.h"
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 
 #include <QBuffer>
@@ -83,7 +84,7 @@ void warnTooLarge(qint64 width, qint64 height, quint32 ostype)
 {
     qWarning("VorlixHandler::read(): Failed, image of %lldx%lld pixels exceeds the limit of "
              "%lld MiB. OSType: \"%s\"",
-        width, height, MaxImageBytes / (1024 * 1024), osTypeBytes(ostype).constData());
+        width, height, MaxImageBytes / (1024 * 1024), osTypeText(ostype).constData());
 }
 
 // libpng reserves an ancillary chunk (text, colour profile, Exif) whole, as long as
@@ -137,7 +138,7 @@ QImage decodeCompressed(const QByteArray &data, const char *format, quint32 osty
     if (result.isNull())
         qWarning("VorlixHandler::read(): Failed, compressed format \"%s\" is not supported by "
                  "your Qt library or this file is corrupt. OSType: \"%s\"",
-            format ? format : "unknown", osTypeBytes(ostype).constData());
+            format ? format : "unknown", osTypeText(ostype).constData());
     return result;
 }
 
@@ -302,7 +303,7 @@ bool VorlixHandler::read(QImage *image)
         } else if (entry.depth != 1 && entry.depth != 4 && entry.depth != 8 && entry.depth != 32) {
             qWarning("VorlixHandler::read(): Failed, unsupported icon bit depth: %u, OSType: "
                      "\"%s\"",
-                entry.depth, osTypeBytes(entry.ostype).constData());
+                entry.depth, osTypeText(entry.ostype).constData());
         } else if (exceedsLimit(entry.width, entry.height)) {
             warnTooLarge(entry.width, entry.height, entry.ostype);
         } else {
@@ -356,7 +357,7 @@ QImage VorlixHandler::readMask(QDataStream &stream, const IconEntry &mask) const
         return QImage();
     if (mask.depth != 1 && mask.depth != 8) {
         qWarning("readMask(): Failed, unusual bit depth: %u OSType: \"%s\"", mask.depth,
-            osTypeBytes(mask.ostype).constData());
+            osTypeText(mask.ostype).constData());
         return QImage();
     }
 

@@ -2,6 +2,7 @@
 // block into an IconEntry.
 
 #include "jpeg2000.h"
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 
 #include <QIODevice>
@@ -45,6 +46,81 @@ bool isVariantContainer(quint32 type)
 {
     return type == osType("drop") || type == osType("odrp") || type == osType("open")
         || type == osType("over") || type == osType("tile");
+}
+
+// Today's files nest whole families of pictures in a top-level block: the selected
+// and template renditions, the dark appearance (FD D9 2F A8), and blocks that Apple's
+// asset compiler names by codes of its own, outside the type-code pattern.
+bool isNestedFamily(quint32 type)
+{
+    return type == osType("slct") || type == osType("sbtp") || type == osType("\xfd\xd9\x2f\xa8");
+}
+
+// Metadata blocks: property lists ("info"), a name, the version ("icnV"), a colour
+// table. Never pictures; inside a nested family the table of contents joins them.
+bool isMetadata(quint32 type)
+{
+    return type == osType("info") || type == osType("name") || type == osType("icnV")
+        || type == osType("clut");
+}
+
+const QRegularExpression &typeCodePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\\d]{0,2})(?<mask>[#mk]{0,2})$"));
+    return pattern;
+}
+
+// The type-code text: the code's bytes as Latin-1, cut before the first zero byte.
+QString typeCodeText(quint32 code)
+{
+    QByteArray bytes = osTypeBytes(code);
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromLatin1(bytes);
+}
+
+// Whether the length bytes at position hold a chain of blocks, each at least 8 bytes
+// long, the last ending exactly at the end, optionally behind an "icns" header. The
+// device is left where it was.
+bool holdsBlockChain(QIODevice *dev, qint64 position, quint32 length)
+{
+    const qint64 end = position + length;
+    if (length < 8 || end > dev->size())
+        return false;
+    const qint64 start = dev->pos();
+    bool chain = false;
+    if (dev->seek(position)) {
+        qint64 pos = position;
+        int blocks = 0;
+        bool broken = false;
+        while (pos < end && !broken) {
+            const QByteArray head = pos + 8 <= end ? dev->read(8) : QByteArray();
+            if (head.size() != 8) {
+                broken = true;
+                break;
+            }
+            const auto *b = reinterpret_cast<const uchar *>(head.constData());
+            const quint32 type = quint32(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+            const quint32 blockLength = quint32(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
+            if (blocks == 0 && pos == position && type == osType("icns")) {
+                pos += 8;
+                continue;
+            }
+            if (type == 0 || blockLength < 8 || blockLength > end - pos) {
+                broken = true;
+                break;
+            }
+            pos += blockLength;
+            ++blocks;
+            if (pos < end && !dev->seek(pos))
+                broken = true;
+        }
+        chain = !broken && blocks > 0 && pos == end;
+    }
+    dev->seek(start);
+    return chain;
 }
 
 // A side length qualifies when the square root came out whole and is a multiple of
@@ -130,7 +206,7 @@ bool VorlixHandler::scanDevice()
             qWarning("VorlixHandler::scanDevice(): Failed, bad header at pos %s. OSType \"%s\", "
                      "length %u",
                 QByteArray::number(payloadPosition).constData(),
-                osTypeBytes(header.ostype).constData(), header.length);
+                osTypeText(header.ostype).constData(), header.length);
             return false;
         }
 
@@ -170,7 +246,10 @@ bool VorlixHandler::scanDevice()
                         return false;
                     break;
                 }
-                if (!parseIconEntryInfo(entry, runningPosition, 0))
+                // A property list or a name is never a picture, wherever it is listed.
+                const bool metadata
+                    = entry.ostype == osType("info") || entry.ostype == osType("name");
+                if (!metadata && !parseIconEntryInfo(entry, runningPosition, 0))
                     return false;
                 runningPosition += entry.length;
                 if (runningPosition == expectedEnd)
@@ -180,31 +259,21 @@ bool VorlixHandler::scanDevice()
         }
 
         if (isVariantContainer(header.ostype)) {
-            const quint32 maxInnerLength = qMax<quint32>(8, payloadLength);
-            while (dev->pos() < blockEnd) {
-                BlockHeader inner;
-                stream >> inner;
-                if (inner.ostype == 0 || inner.length < 8 || inner.length > maxInnerLength)
-                    break;
-                if (!parseIconEntryInfo(inner, dev->pos(), header.ostype))
-                    return false;
-                if (skipPayload(stream, inner.length - 8) < 0)
-                    return false;
-            }
-            if (dev->pos() != blockEnd) {
-                qWarning("Scan of the icon variant container (\"%s\") failed at pos %s.\n"
-                         "Reason: Scan didn't reach the end of this container's block, delta: %s "
-                         "bytes. This file may be corrupted.",
-                    osTypeBytes(header.ostype).constData(),
-                    QByteArray::number(dev->pos()).constData(),
-                    QByteArray::number(blockEnd - dev->pos()).constData());
-                if (!seekWithin(dev, blockEnd))
-                    return false;
-            }
+            if (!walkContainer(stream, header, blockEnd, false))
+                return false;
             continue;
         }
 
-        if (header.ostype == osType("clut") || header.ostype == osType("icnV")) {
+        const bool nested = isNestedFamily(header.ostype)
+            || (!typeCodePattern().match(typeCodeText(header.ostype)).hasMatch()
+                && holdsBlockChain(dev, payloadPosition, payloadLength));
+        if (nested) {
+            if (!walkContainer(stream, header, blockEnd, true))
+                return false;
+            continue;
+        }
+
+        if (isMetadata(header.ostype)) {
             skipPayload(stream, payloadLength);
             continue;
         }
@@ -215,6 +284,40 @@ bool VorlixHandler::scanDevice()
         }
         skipPayload(stream, payloadLength);
     }
+}
+
+// The blocks of a variant container or a nested family, each a picture of that
+// container. A nested family may begin with an "icns" header of its own, and its
+// metadata blocks are passed over.
+bool VorlixHandler::walkContainer(
+    QDataStream &stream, const BlockHeader &container, qint64 blockEnd, bool nested)
+{
+    QIODevice *dev = stream.device();
+    const quint32 payloadLength = container.length - 8;
+    const quint32 maxInnerLength = qMax<quint32>(8, payloadLength);
+    if (nested && payloadLength >= 8 && dev->peek(4) == "icns")
+        stream.skipRawData(8);
+    while (dev->pos() < blockEnd) {
+        BlockHeader inner;
+        stream >> inner;
+        if (inner.ostype == 0 || inner.length < 8 || inner.length > maxInnerLength)
+            break;
+        const bool skipped = nested && (inner.ostype == osType("TOC ") || isMetadata(inner.ostype));
+        if (!skipped && !parseIconEntryInfo(inner, dev->pos(), container.ostype))
+            return false;
+        if (skipPayload(stream, inner.length - 8) < 0)
+            return false;
+    }
+    if (dev->pos() != blockEnd) {
+        qWarning("Scan of the icon variant container (\"%s\") failed at pos %s.\n"
+                 "Reason: Scan didn't reach the end of this container's block, delta: %s "
+                 "bytes. This file may be corrupted.",
+            osTypeText(container.ostype).constData(), QByteArray::number(dev->pos()).constData(),
+            QByteArray::number(blockEnd - dev->pos()).constData());
+        if (!seekWithin(dev, blockEnd))
+            return false;
+    }
+    return true;
 }
 
 bool VorlixHandler::parseIconEntryInfo(
@@ -254,16 +357,12 @@ bool VorlixHandler::parseIconEntryInfo(
 
     // The type code names a group letter, a depth and an optional mask suffix:
     // "ICN#", "icl8", "il32", "l8mk". Leading letters before the group are ignored.
-    QByteArray codeBytes = osTypeBytes(header.ostype);
-    const int zero = codeBytes.indexOf('\0');
-    if (zero >= 0)
-        codeBytes.truncate(zero);
-    const QString code = QString::fromLatin1(codeBytes);
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\\d]{0,2})(?<mask>[#mk]{0,2})$"));
-    const QRegularExpressionMatch match = pattern.match(code);
+    const QString code = typeCodeText(header.ostype);
+    const QByteArray codeText = osTypeText(header.ostype);
+    const QRegularExpressionMatch match = typeCodePattern().match(code);
     if (!match.hasMatch()) {
-        qWarning("parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", qPrintable(code));
+        qWarning(
+            "parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", codeText.constData());
         return true;
     }
     const QString group = match.captured(QStringLiteral("group"));
@@ -277,7 +376,7 @@ bool VorlixHandler::parseIconEntryInfo(
         entry.width = entry.height = argbSide(entry.ostype);
         if (entry.width == 0) {
             qWarning("parseIconEntryInfo(): Failed, ARGB icon of unknown size. OSType: \"%s\"",
-                qPrintable(code));
+                codeText.constData());
             return true;
         }
     } else if (entry.dataFormat == IconEntry::FormatUnknown) {
@@ -295,7 +394,17 @@ bool VorlixHandler::parseIconEntryInfo(
         const int rounded1 = qRound(side1);
         const int rounded2 = qRound(side2);
 
-        if (qualifies(side1, rounded1)) {
+        // A 32-bit picture of a known group has its side fixed: it is uncompressed only
+        // when the payload holds exactly that square at four bytes a pixel, and run-length
+        // coded at that side otherwise, whatever square its length happens to make.
+        const quint32 fixedSide = entry.depth == 32 && !hasMaskSuffix ? rle24Side(entry.group) : 0;
+        if (fixedSide != 0) {
+            entry.width = entry.height = fixedSide;
+            entry.dataFormat = entry.dataLength == fixedSide * fixedSide * 4
+                ? IconEntry::FormatRaw
+                : IconEntry::FormatRle24;
+            entry.flags = IconEntry::HoldsImage;
+        } else if (qualifies(side1, rounded1)) {
             entry.width = entry.height = quint32(rounded1);
             entry.dataFormat = IconEntry::FormatRaw;
             entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
@@ -317,7 +426,7 @@ bool VorlixHandler::parseIconEntryInfo(
             if (entry.width == 0)
                 qWarning("parseIconEntryInfo(): Failed, 32bit icon from an unknown group. "
                          "OSType: \"%s\"",
-                    qPrintable(code));
+                    codeText.constData());
             entry.dataFormat = IconEntry::FormatRle24;
             entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
         }

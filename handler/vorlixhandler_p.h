@@ -110,6 +110,8 @@ public:
 private:
     bool ensureScanned() const;
     bool scanDevice();
+    bool walkContainer(
+        QDataStream &stream, const BlockHeader &container, qint64 blockEnd, bool nested);
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
     const IconEntry &findMask(const IconEntry &icon) const;
     QImage readMask(QDataStream &stream, const IconEntry &mask) const;

@@ -150,14 +150,14 @@ private slots:
             { "modern-icp4-tauri.icns", { 10, {} } },
             { "modern-pillow2.icns", { 5, {} } },
             { "modern-sparkle-autoupdate.icns", { 4, {} } },
-            { "odd-actoolNested-tauri.icns", { 9, {} } },
+            { "odd-actoolNested-tauri.icns", { 10, {} } },
             // An AppleSingle wrapper: no ICNS root at the start.
             { "odd-appleSingle-alephone.icns",
                 { 0, { "parseIconEntryInfo(): Failed, OSType doesn't match: \"\"" } } },
             // The root's length runs past the end of the file.
             { "odd-crlf-python-IDLE.icns", { 0, incomplete } },
             { "odd-crlf-tk-wish.icns", { 0, incomplete } },
-            { "odd-darkVariant-openinterminal.icns", { 1, {} } },
+            { "odd-darkVariant-openinterminal.icns", { 2, {} } },
             { "odd-maskFirst-transmission-2021.icns", { 10, {} } },
             { "odd-truncated-pillow-oom.icns", { 0, incomplete } },
             { "variant-odrp-python-BuildApplet.icns", { 26, {} } },

@@ -94,8 +94,8 @@ private slots:
             filler) << false << QStringList { tooLargeWarning(46336, 46336, "icl8") };
         QTest::newRow("1-bit 46336x46336") << listedOnly("ICON", 46336u * 46336u / 8 + 8,
             filler) << false << QStringList { tooLargeWarning(46336, 46336, "ICON") };
-        QTest::newRow("24-bit raw 32752x32752") << listedOnly("it32", 32752u * 32752u * 4 + 8,
-            filler) << false << QStringList { tooLargeWarning(32752, 32752, "it32") };
+        QTest::newRow("24-bit raw 32752x32752") << listedOnly("ic32", 32752u * 32752u * 4 + 8,
+            filler) << false << QStringList { tooLargeWarning(32752, 32752, "ic32") };
         QTest::newRow("8-bit just over the limit") << listedOnly("icl8", 8208u * 8208u + 8,
             filler) << false << QStringList { tooLargeWarning(8208, 8208, "icl8") };
         QTest::newRow("png declaring 100000x100000")
@@ -354,17 +354,18 @@ private slots:
         QCOMPARE(r.position, qMin<qint64>(data.size(), width * height * 4));
     }
 
-    // A raw 64x64 "it32" through the index: four bytes a pixel, the fourth unused.
+    // A raw 128x128 "it32" through the index: four bytes a pixel, the fourth unused.
     void raw24ThroughTheIndex()
     {
         QByteArray data;
-        for (int p = 0; p < 64 * 64; ++p)
+        for (int p = 0; p < 128 * 128; ++p)
             data += Icns::concat({ QByteArray(1, char(p)), QByteArray(1, char(p >> 4)),
                 QByteArray(1, char(255 - p)), QByteArray(1, char(0x5a)) });
         const ReadResult r = readPicture(Icns::root({ Icns::block("it32", data) }));
         QVERIFY(r.ok);
-        COMPARE_PIXELS(r.image,
-            pixelsOf(64, 64, [](int p) { return qRgb(p & 255, (p >> 4) & 255, (255 - p) & 255); }));
+        COMPARE_PIXELS(r.image, pixelsOf(128, 128, [](int p) {
+            return qRgb(p & 255, (p >> 4) & 255, (255 - p) & 255);
+        }));
     }
 
     void runLength_data()

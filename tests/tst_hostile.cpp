@@ -222,7 +222,7 @@ private slots:
         QTest::newRow("8-bit raw")
             << "raw_indexed_above_limit.icns" << tooLarge(8208, 8208, "icl8");
         QTest::newRow("24-bit raw, largest 32-bit length")
-            << "raw_rgb_above_limit.icns" << tooLarge(32752, 32752, "il32");
+            << "raw_rgb_above_limit.icns" << tooLarge(32752, 32752, "ic32");
         QTest::newRow("1-bit picture and mask")
             << "picture_and_mask_above_limit.icns" << tooLarge(65520, 65520, "ICON");
         QTest::newRow("PNG declaring 30000x30000")
@@ -255,7 +255,7 @@ private slots:
     {
         const quint32 side = 8192;
         const QByteArray file = Icns::root({ Icns::block("TOC ",
-            Icns::header("il32", side * side * 4 + 8) + Icns::header("l8mk", side * side + 8)) });
+            Icns::header("ic32", side * side * 4 + 8) + Icns::header("l8mk", side * side + 8)) });
         BufferHandler h(file, QIODevice::ReadWrite);
         AllocationLimit noQtLimit(0); // the handler's own limit is the point here
         QImage image;

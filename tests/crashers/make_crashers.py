@@ -64,7 +64,7 @@ FILES = {
     # 24-bit raw pixels of 32752 x 32752 by the block's length, the largest square that
     # a 32-bit length can describe at four bytes a pixel. It is the last block: its
     # payload skip runs off the end.
-    'raw_rgb_above_limit': root(header(b'il32', 32752 * 32752 * 4 + 8)),
+    'raw_rgb_above_limit': root(header(b'ic32', 32752 * 32752 * 4 + 8)),
     # 8-bit raw pixels of 8208 x 8208, the smallest square above the limit at depth 8.
     'raw_indexed_above_limit': root(header(b'icl8', 8208 * 8208 + 8) + bytes(64)),
     # A 1-bit picture followed by its mask, 65520 x 65520 by the block's length.
