@@ -108,6 +108,12 @@ void readHeaderBoxes(const uchar *data, qint64 size, Jpeg2000Header *header)
 
 } // namespace
 
+bool jpeg2000ExceedsLimit(const Jpeg2000Header &header, qint64 maxBytes)
+{
+    const qint64 pixels = qint64(header.width) * header.height;
+    return pixels * 4 > maxBytes || pixels * 4 * qMax(1, header.components) > maxBytes;
+}
+
 bool isJpeg2000Stream(const QByteArray &head)
 {
     return (head.size() >= 12 && memcmp(head.constData(), BoxSignature, 12) == 0)
@@ -293,7 +299,7 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
     // The picture as Qt holds it, and OpenJPEG's own buffers: one 32-bit integer per
     // sample of every component while it decodes, plus its parameters per tile.
     const qint64 pixels = qint64(header.width) * header.height;
-    if (pixels * 4 > maxBytes || pixels * 4 * header.components > maxBytes) {
+    if (jpeg2000ExceedsLimit(header, maxBytes)) {
         if (tooLarge)
             *tooLarge = true;
         return QImage();

@@ -4,6 +4,7 @@
 #include "family.h"
 #include "icnsfixture.h"
 #include "runencoder.h"
+#include "runlength.h"
 #include "testsupport.h"
 
 namespace {
@@ -61,13 +62,12 @@ QVector<QPair<QByteArray, QByteArray>> blocksOf(const QByteArray &file)
     return blocks;
 }
 
-IconFamily allSlots(bool classic, bool argb = true)
+IconFamily allSlots(bool classic)
 {
     IconFamily family;
     quint32 seed = 1;
     for (const FamilySlot &slot : familySlots())
-        if (argb || slot.payload != FamilySlot::Argb)
-            family.pictures.append({ slot.type, testPicture(slot.side, ++seed) });
+        family.pictures.append({ slot.type, testPicture(slot.side, ++seed) });
     if (classic) {
         for (const FamilySlot &slot : classicSlots())
             family.pictures.append({ slot.type, testPicture(slot.side, ++seed) });
@@ -126,6 +126,40 @@ private slots:
     {
         QCOMPARE(encodePlanes({ Icns::filled(3, 5), Icns::filled(3, 5), Icns::bytes(2) }).toHex(),
             Icns::hex("800580050100 01").toHex());
+    }
+
+    // The decoder gives back what the encoder was given, plane by plane, for planes
+    // of every kind of run and for lengths around the run limits.
+    void runCodingRoundTrip_data()
+    {
+        QTest::addColumn<int>("pixels");
+        for (const int pixels : { 1, 2, 3, 127, 128, 129, 130, 131, 256, 1000, 4096 })
+            QTest::addRow("%d pixels", pixels) << pixels;
+    }
+
+    void runCodingRoundTrip()
+    {
+        QFETCH(int, pixels);
+        QVector<QByteArray> planes;
+        quint32 seed = quint32(pixels);
+        for (int p = 0; p < 4; ++p) {
+            QByteArray plane(pixels, '\0');
+            for (int i = 0; i < pixels; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                // Stretches of equal values of every length, between noise.
+                plane[i] = (i / (p + 2)) % 3 == 0 ? char(seed >> 16) : char(i / 50 + p);
+            }
+            planes.append(plane);
+        }
+        const QByteArray coded = encodePlanes(planes);
+        QVector<quint32> words(pixels, 0);
+        const int shifts[] = { 24, 16, 8, 0 };
+        QCOMPARE(decodeRunLengthPlanes(reinterpret_cast<const uchar *>(coded.constData()),
+                     coded.size(), words.data(), quint32(pixels), shifts, 4, 0),
+            qint64(coded.size()));
+        for (int p = 0; p < 4; ++p)
+            for (int i = 0; i < pixels; ++i)
+                QCOMPARE(quint8(words.at(i) >> shifts[p]), quint8(planes.at(p).at(i)));
     }
 
     // A 16 x 16 ARGB picture: the top half opaque red, the bottom half transparent. Each
@@ -227,14 +261,14 @@ private slots:
     void readsBack_data()
     {
         QTest::addColumn<bool>("classic");
-        QTest::newRow("PNG slots") << false;
+        QTest::newRow("app icon") << false;
         QTest::newRow("with classic slots") << true;
     }
 
     void readsBack()
     {
         QFETCH(bool, classic);
-        const IconFamily family = allSlots(classic, false);
+        const IconFamily family = allSlots(classic);
         BufferHandler h(encodeFamily(family));
         MessageLog log;
         QCOMPARE(h.handler.imageCount(), family.pictures.size());

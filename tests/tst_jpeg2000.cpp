@@ -334,7 +334,7 @@ private slots:
         grey.components = 1;
         QTest::newRow("cut in its header") << encode(grey).left(30);
         QTest::newRow("thousands of tiles")
-            << Icns::codestreamHeader(4096, 4096, 1, 16, 16) + Icns::bytes(64);
+            << Icns::codestreamHeader(1024, 1024, 1, 7, 7) + Icns::bytes(64);
     }
     void refused()
     {
