@@ -22,25 +22,89 @@ bool isSignature(const QByteArray &head, const char (&signature)[12])
     return head.size() == 12 && memcmp(head.constData(), signature, 12) == 0;
 }
 
-// The payload of a block is skipped with a signed 32-bit count. A negative count
-// (a block length below 8 wrapped around) moves nothing and marks the stream as
-// failed, as running off the end of the device does.
-int skipPayload(QDataStream &stream, quint32 length)
-{
-    const qint32 count = qint32(length);
-    if (count < 0) {
-        stream.setStatus(QDataStream::ReadPastEnd);
-        return -1;
-    }
-    return stream.skipRawData(count);
-}
+} // namespace
 
-// A position beyond the device's end is taken as the end itself: nothing can be read
-// there either way, and seeking a writable buffer past its end would grow it.
-bool seekWithin(QIODevice *device, qint64 position)
+// Reads the chain of blocks. The device's size is asked once, when the walk starts: a
+// file asks the system each time, and a walk meets hundreds of blocks. Headers are
+// read in one piece, payloads skipped by a seek, short ones by reading past them. Like
+// a data stream, the reader remembers that a read or a skip came up short until the
+// walk ends.
+class BlockReader
 {
-    return device->seek(qMin(position, device->size()));
-}
+public:
+    explicit BlockReader(QIODevice *device)
+        : m_device(device)
+        , m_size(device->size())
+    { }
+
+    QIODevice *device() const { return m_device; }
+    qint64 size() const { return m_size; }
+    qint64 pos() const { return m_device->pos(); }
+    bool atEnd() const { return m_device->pos() >= m_size; }
+    bool ok() const { return m_ok; }
+
+    // A header cut off by the device's end keeps the whole values it got, and 0 for
+    // the rest.
+    BlockHeader readHeader()
+    {
+        uchar bytes[8] = {};
+        const qint64 got = m_device->read(reinterpret_cast<char *>(bytes), 8);
+        BlockHeader header;
+        if (got >= 4)
+            header.ostype = quint32(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+        if (got == 8)
+            header.length = quint32(bytes[4]) << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7];
+        else
+            m_ok = false;
+        return header;
+    }
+
+    // The payload of a block is skipped with a signed 32-bit count. A negative count
+    // (a block length below 8 wrapped around) moves nothing and marks the walk as
+    // failed, as running off the end of the device does. Returns the bytes skipped,
+    // or -1.
+    qint64 skipPayload(quint32 length)
+    {
+        const qint32 count = qint32(length);
+        if (count < 0) {
+            m_ok = false;
+            return -1;
+        }
+        const qint64 skipped = qBound(qint64(0), qint64(count), m_size - m_device->pos());
+        if (!pass(skipped)) {
+            m_ok = false;
+            return -1;
+        }
+        if (skipped != count)
+            m_ok = false;
+        return skipped;
+    }
+
+    // A position beyond the device's end is taken as the end itself: nothing can be
+    // read there either way, and seeking a writable buffer past its end would grow it.
+    bool seekWithin(qint64 position) { return m_device->seek(qMin(position, m_size)); }
+
+private:
+    // Short payloads (the classic pictures, the masks) are read past, so that the
+    // device's own buffer serves them; a seek would be a system call each time.
+    bool pass(qint64 count)
+    {
+        if (count <= 0)
+            return true;
+        if (count > ShortPayload)
+            return m_device->seek(m_device->pos() + count);
+        char scratch[ShortPayload];
+        return m_device->read(scratch, count) == count;
+    }
+
+    static constexpr qint64 ShortPayload = 4096;
+
+    QIODevice *m_device;
+    qint64 m_size;
+    bool m_ok = true;
+};
+
+namespace {
 
 bool isVariantContainer(quint32 type)
 {
@@ -84,10 +148,10 @@ QString typeCodeText(quint32 code)
 // Whether the length bytes at position hold a chain of blocks, each at least 8 bytes
 // long, the last ending exactly at the end, optionally behind an "icns" header. The
 // device is left where it was.
-bool holdsBlockChain(QIODevice *dev, qint64 position, quint32 length)
+bool holdsBlockChain(QIODevice *dev, qint64 deviceSize, qint64 position, quint32 length)
 {
     const qint64 end = position + length;
-    if (length < 8 || end > dev->size())
+    if (length < 8 || end > deviceSize)
         return false;
     const qint64 start = dev->pos();
     bool chain = false;
@@ -185,17 +249,23 @@ bool VorlixHandler::scanDevice()
     if (!dev->seek(0))
         return false;
 
-    QDataStream stream(dev);
-    stream.setByteOrder(QDataStream::BigEndian);
-    qint64 expectedEnd = dev->size();
+    BlockReader reader(dev);
+    // The classification looks at payloads away from the walk's position, within the
+    // same device; it needs its size too.
+    struct SizeForTheWalk
+    {
+        qint64 &size;
+        ~SizeForTheWalk() { size = -1; }
+    } sizeForTheWalk { knownDeviceSize };
+    knownDeviceSize = reader.size();
+    qint64 expectedEnd = reader.size();
     bool tableSeen = false;
 
     for (;;) {
-        if (stream.atEnd() && dev->pos() >= expectedEnd)
+        if (reader.atEnd() && reader.pos() >= expectedEnd)
             return true;
-        BlockHeader header;
-        stream >> header;
-        if (stream.status() != QDataStream::Ok)
+        const BlockHeader header = reader.readHeader();
+        if (!reader.ok())
             return false;
 
         const qint64 payloadPosition = dev->pos();
@@ -215,19 +285,19 @@ bool VorlixHandler::scanDevice()
             // blocks, so the walk goes on into it.
             if (payloadPosition == 8) {
                 expectedEnd = header.length;
-                if (dev->size() < qint64(header.length)) {
+                if (reader.size() < qint64(header.length)) {
                     qWarning("VorlixHandler::scanDevice(): Failed, file is incomplete.");
                     return false;
                 }
             } else {
-                skipPayload(stream, payloadLength);
+                reader.skipPayload(payloadLength);
             }
             continue;
         }
 
         if (header.ostype == osType("TOC ")) {
             if (payloadPosition != 16) {
-                skipPayload(stream, payloadLength);
+                reader.skipPayload(payloadLength);
                 continue;
             }
             // Each entry describes one of the blocks that follow the table, in file
@@ -237,13 +307,12 @@ bool VorlixHandler::scanDevice()
             bool nestedListed = false;
             tableSeen = true;
             for (quint32 i = 0; i < entryCount; ++i) {
-                BlockHeader entry;
-                stream >> entry;
+                const BlockHeader entry = reader.readHeader();
                 if (entry.ostype == 0) {
                     qWarning("VorlixHandler::scanDevice(): Warning! Table of contents contains a "
                              "bad entry! Stop at device pos: %s bytes. This file may be corrupted.",
                         QByteArray::number(dev->pos()).constData());
-                    if (!seekWithin(dev, blockEnd))
+                    if (!reader.seekWithin(blockEnd))
                         return false;
                     break;
                 }
@@ -264,22 +333,22 @@ bool VorlixHandler::scanDevice()
         }
 
         if (isVariantContainer(header.ostype)) {
-            if (!walkContainer(stream, header, blockEnd, false))
+            if (!walkContainer(reader, header, blockEnd, false))
                 return false;
             continue;
         }
 
         const bool nested = isNestedFamily(header.ostype)
             || (!typeCodePattern().match(typeCodeText(header.ostype)).hasMatch()
-                && holdsBlockChain(dev, payloadPosition, payloadLength));
+                && holdsBlockChain(dev, reader.size(), payloadPosition, payloadLength));
         if (nested) {
-            if (!walkContainer(stream, header, blockEnd, true))
+            if (!walkContainer(reader, header, blockEnd, true))
                 return false;
             continue;
         }
 
         if (isMetadata(header.ostype)) {
-            skipPayload(stream, payloadLength);
+            reader.skipPayload(payloadLength);
             continue;
         }
 
@@ -287,7 +356,7 @@ bool VorlixHandler::scanDevice()
             if (!parseIconEntryInfo(header, payloadPosition, 0))
                 return false;
         }
-        skipPayload(stream, payloadLength);
+        reader.skipPayload(payloadLength);
     }
 }
 
@@ -295,22 +364,21 @@ bool VorlixHandler::scanDevice()
 // container. A nested family may begin with an "icns" header of its own, and its
 // metadata blocks are passed over.
 bool VorlixHandler::walkContainer(
-    QDataStream &stream, const BlockHeader &container, qint64 blockEnd, bool nested)
+    BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested)
 {
-    QIODevice *dev = stream.device();
+    QIODevice *dev = reader.device();
     const quint32 payloadLength = container.length - 8;
     const quint32 maxInnerLength = qMax<quint32>(8, payloadLength);
     if (nested && payloadLength >= 8 && dev->peek(4) == "icns")
-        stream.skipRawData(8);
+        reader.skipPayload(8);
     while (dev->pos() < blockEnd) {
-        BlockHeader inner;
-        stream >> inner;
+        const BlockHeader inner = reader.readHeader();
         if (inner.ostype == 0 || inner.length < 8 || inner.length > maxInnerLength)
             break;
         const bool skipped = nested && (inner.ostype == osType("TOC ") || isMetadata(inner.ostype));
         if (!skipped && !parseIconEntryInfo(inner, dev->pos(), container.ostype))
             return false;
-        if (skipPayload(stream, inner.length - 8) < 0)
+        if (reader.skipPayload(inner.length - 8) < 0)
             return false;
     }
     if (dev->pos() != blockEnd) {
@@ -319,7 +387,7 @@ bool VorlixHandler::walkContainer(
                  "bytes. This file may be corrupted.",
             osTypeText(container.ostype).constData(), QByteArray::number(dev->pos()).constData(),
             QByteArray::number(blockEnd - dev->pos()).constData());
-        if (!seekWithin(dev, blockEnd))
+        if (!reader.seekWithin(blockEnd))
             return false;
     }
     return true;
@@ -341,7 +409,7 @@ bool VorlixHandler::parseIconEntryInfo(
     QByteArray head;
     if (startPosition == payloadPosition) {
         head = dev->peek(12);
-    } else if (payloadPosition < dev->size()) {
+    } else if (payloadPosition < (knownDeviceSize >= 0 ? knownDeviceSize : dev->size())) {
         if (!dev->seek(payloadPosition))
             return false;
         head = dev->peek(12);
