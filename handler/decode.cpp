@@ -241,6 +241,10 @@ QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
 {
     const QByteArray data = device->read(length);
     const Jpeg2000Header header = readJpeg2000Header(data);
+    if (header.valid && jpeg2000ExceedsLimit(header, MaxImageBytes)) {
+        warnTooLarge(header.width, header.height, ostype);
+        return QImage();
+    }
     // A larger picture needs at least a thousandth of a byte per sample: the stream's
     // own header tells, before the decoder allocates anything.
     if (header.valid && !exceedsLimit(header.width, header.height)

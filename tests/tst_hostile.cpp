@@ -5,6 +5,7 @@
 
 #include "allocationmeter.h"
 #include "decodesupport.h"
+#include "jpeg2000.h"
 
 #include <QImageReader>
 #include <QProcess>
@@ -128,6 +129,12 @@ private slots:
             << "picture_and_mask_above_limit.icns" << tooLarge(65520, 65520, "ICON");
         QTest::newRow("PNG declaring 30000x30000")
             << "png_declares_huge_size.icns" << tooLarge(30000, 30000, "ic10");
+        if (haveOpenJpeg()) {
+            QTest::newRow("JPEG 2000 declaring 100000x100000")
+                << "jp2_declares_huge_size.icns" << tooLarge(100000, 100000, "ic10");
+            QTest::newRow("JPEG 2000 whose decoding needs 1 GiB")
+                << "jp2_working_memory_above_limit.icns" << tooLarge(8192, 8192, "ic10");
+        }
         QTest::newRow("PNG one column above")
             << "png_one_column_above_limit.icns" << tooLarge(8193, 8192, "ic10");
     }
