@@ -5,6 +5,7 @@
 #include "console.h"
 #include "pictures.h"
 #include "slots.h"
+#include "subtype.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -92,9 +93,9 @@ bool infoFile(const QString &path)
     return unreadable == 0;
 }
 
-QJsonValue jsonText(const QByteArray &code)
+QJsonValue jsonText(const QByteArray &text)
 {
-    return code.isEmpty() ? QJsonValue() : QJsonValue(displayType(code));
+    return text.isEmpty() ? QJsonValue() : QJsonValue(displayType(text));
 }
 
 // One file as a JSON object; errors go to stderr as in the table form too.
@@ -103,10 +104,10 @@ bool infoJson(const QString &path, QJsonArray *files)
     QJsonArray pictures;
     bool allGood = true;
     const PictureFile file = readPictures(path, [&](Picture &picture) {
-        QByteArray family, type;
-        splitSubType(picture.subType, &family, &type);
+        quint32 family = 0, type = 0;
+        pictureSlot(picture.subType, &family, &type);
         QJsonObject entry { { "index", picture.index }, { "subtype", jsonText(picture.subType) },
-            { "family", jsonText(family) } };
+            { "family", jsonText(family == 0 ? QByteArray() : containerText(family)) } };
         if (picture.image.isNull()) {
             entry.insert("error", picture.error);
             pictureError(path, picture);

@@ -1,6 +1,6 @@
 #include "slots.h"
 
-#include "vorlixhandler_p.h"
+#include "subtype.h"
 
 namespace {
 
@@ -27,31 +27,22 @@ const FamilySlot *slotForIconsetName(const QString &fileName, bool *dark)
     return nullptr;
 }
 
-void splitSubType(const QByteArray &subType, QByteArray *family, QByteArray *type)
+bool pictureSlot(const QByteArray &subType, quint32 *family, quint32 *type)
 {
-    const int dash = subType.size() > 4 ? subType.lastIndexOf('-') : -1;
-    if (dash < 0 || subType.size() - dash - 1 != 4) {
-        family->clear();
-        *type = subType;
-        return;
-    }
-    *family = subType.left(dash);
-    *type = subType.mid(dash + 1);
+    if (splitSubType(subType, family, type))
+        return true;
+    *family = 0;
+    *type = 0;
+    return false;
 }
 
-bool isDarkFamily(const QByteArray &family)
-{
-    return family == osTypeBytes(DarkFamilyType)
-        || family.toLower() == osTypeBytes(DarkFamilyType).toHex();
-}
-
-int slotRank(const QByteArray &type, const QSize &size, const FamilySlot &slot)
+int slotRank(quint32 type, const QSize &size, const FamilySlot &slot)
 {
     if (size != QSize(slot.side, slot.side))
         return -1;
-    if (osTypeFromBytes(type) == slot.type)
+    if (type == slot.type)
         return 0;
-    const FamilySlot *own = findSlot(osTypeFromBytes(type));
+    const FamilySlot *own = findSlot(type);
     if (!own)
         return 4;
     switch (own->payload) {
