@@ -1,5 +1,6 @@
 #include "slots.h"
 
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 
 namespace {
@@ -29,14 +30,14 @@ const FamilySlot *slotForIconsetName(const QString &fileName, bool *dark)
 
 void splitSubType(const QByteArray &subType, QByteArray *family, QByteArray *type)
 {
-    const int dash = subType.size() > 4 ? subType.lastIndexOf('-') : -1;
-    if (dash < 0 || subType.size() - dash - 1 != 4) {
+    quint32 container = 0, code = 0;
+    if (!splitSubType(subType, &container, &code) || container == 0) {
         family->clear();
         *type = subType;
         return;
     }
-    *family = subType.left(dash);
-    *type = subType.mid(dash + 1);
+    *family = containerText(container);
+    *type = subType.right(4);
 }
 
 bool isDarkFamily(const QByteArray &family)
