@@ -304,6 +304,7 @@ bool VorlixHandler::scanDevice()
             // order and without gaps; Q runs along their payload positions.
             const quint32 entryCount = payloadLength / 8;
             qint64 runningPosition = qint64(header.length) + 16;
+            bool nestedListed = false;
             tableSeen = true;
             for (quint32 i = 0; i < entryCount; ++i) {
                 const BlockHeader entry = reader.readHeader();
@@ -316,12 +317,16 @@ bool VorlixHandler::scanDevice()
                     break;
                 }
                 // A property list or a name is never a picture, wherever it is listed.
+                // A nested family is no picture either: the walk goes on to it after
+                // the table, where its own pictures are indexed.
                 const bool metadata
                     = entry.ostype == osType("info") || entry.ostype == osType("name");
-                if (!metadata && !parseIconEntryInfo(entry, runningPosition, 0))
+                const bool nested = isNestedFamily(entry.ostype);
+                nestedListed = nestedListed || nested;
+                if (!metadata && !nested && !parseIconEntryInfo(entry, runningPosition, 0))
                     return false;
                 runningPosition += entry.length;
-                if (runningPosition == expectedEnd)
+                if (runningPosition == expectedEnd && !nestedListed)
                     return true;
             }
             continue;

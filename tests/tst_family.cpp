@@ -287,6 +287,41 @@ private slots:
         QCOMPARE(log.warnings(), QStringList());
     }
 
+    // The dark appearance: one block after the others holding the dark pictures' blocks
+    // in slot order, listed in the table of contents like every block, its pictures
+    // named by the family's code.
+    void darkFamily()
+    {
+        IconFamily family;
+        family.pictures.append({ osType("ic09"), testPicture(512, 3) });
+        family.pictures.append({ osType("ic04"), testPicture(16, 4) });
+        family.dark.append({ osType("ic09"), testPicture(512, 5) });
+        family.dark.append({ osType("ic04"), testPicture(16, 6) });
+        const QByteArray file = encodeFamily(family);
+        const auto blocks = blocksOf(file);
+        QCOMPARE(blocks.size(), 4);
+        QCOMPARE(blocks.at(3).first, osTypeBytes(DarkFamilyType));
+        QCOMPARE(blocks.at(3).second.mid(8),
+            encodeFamilyPicture(family.dark.at(1)) + encodeFamilyPicture(family.dark.at(0)));
+        QCOMPARE(blocks.at(0).second.size(), 8 + 3 * 8);
+
+        BufferHandler h(file);
+        MessageLog log;
+        QCOMPARE(h.handler.imageCount(), 4);
+        const QVector<QPair<QByteArray, QImage>> expected { { "ic04", family.pictures.at(1).image },
+            { "ic09", family.pictures.at(0).image }, { "fdd92fa8-ic04", family.dark.at(1).image },
+            { "fdd92fa8-ic09", family.dark.at(0).image } };
+        for (int i = 0; i < expected.size(); ++i) {
+            QVERIFY(h.handler.jumpToImage(i));
+            QCOMPARE(
+                h.handler.option(QImageIOHandler::SubType).toByteArray(), expected.at(i).first);
+            QImage decoded;
+            QVERIFY(h.handler.read(&decoded));
+            COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), expected.at(i).second);
+        }
+        QCOMPARE(log.warnings(), QStringList());
+    }
+
     // An opaque picture is stored as 8-bit RGB, and still reads back exactly.
     void opaquePng()
     {

@@ -67,10 +67,10 @@ int iconset(const QStringList &arguments)
             allGood = false;
             return;
         }
-        QByteArray family, type;
-        splitSubType(picture.subType, &family, &type);
-        const bool dark = isDarkFamily(family);
-        if (!family.isEmpty() && !dark)
+        quint32 family = 0, type = 0;
+        pictureSlot(picture.subType, &family, &type);
+        const bool dark = family == DarkFamilyType;
+        if (family != 0 && !dark)
             return;
         for (int i = 0; i < slotCount; ++i) {
             Found &f = found[dark ? slotCount + i : i];

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "pictures.h"
 #include "slots.h"
+#include "subtype.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -99,9 +100,9 @@ bool infoFile(const QString &path)
     return unreadable == 0;
 }
 
-QJsonValue jsonText(const QByteArray &code)
+QJsonValue jsonText(const QByteArray &text)
 {
-    return code.isEmpty() ? QJsonValue() : QJsonValue(displayType(code));
+    return text.isEmpty() ? QJsonValue() : QJsonValue(displayType(text));
 }
 
 // One file as a JSON object; errors go to stderr as in the table form too.
@@ -110,10 +111,10 @@ bool infoJson(const QString &path, QJsonArray *files)
     QJsonArray pictures;
     bool allGood = true;
     const PictureFile file = readPictures(path, [&](Picture &picture) {
-        QByteArray family, type;
-        splitSubType(picture.subType, &family, &type);
+        quint32 family = 0, type = 0;
+        pictureSlot(picture.subType, &family, &type);
         QJsonObject entry { { "index", picture.index }, { "subtype", jsonText(picture.subType) },
-            { "family", jsonText(family) } };
+            { "family", jsonText(family == 0 ? QByteArray() : containerText(family)) } };
         const QString words = familyWords(path, picture.subType);
         if (!words.isEmpty())
             entry.insert("familyName", words);

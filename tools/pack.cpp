@@ -52,7 +52,7 @@ struct Candidate
     QImage image; // ARGB32, square
     QString origin; // for the listing: the file, and the picture within it
     quint32 slotType = 0; // IconsetFile: the slot its name stands for
-    QByteArray type; // IconPicture: its type code
+    quint32 type = 0; // IconPicture: its type code
     bool dark = false;
 };
 
@@ -143,17 +143,16 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
         Candidate c;
         c.image = argbSquare(picture.image);
         c.origin = path;
-        if (!picture.subType.isEmpty()) {
-            QByteArray family;
-            splitSubType(picture.subType, &family, &c.type);
-            c.dark = isDarkFamily(family);
+        quint32 family = 0;
+        if (pictureSlot(picture.subType, &family, &c.type)) {
+            c.dark = family == DarkFamilyType;
             // Variants and other nested families are not part of an app icon.
-            if (!family.isEmpty() && !c.dark)
+            if (family != 0 && !c.dark)
                 return;
             c.origin
                 += QStringLiteral(" #%1 (%2)").arg(picture.index).arg(displayType(picture.subType));
         }
-        c.kind = picture.subType.isEmpty() ? Candidate::Image : Candidate::IconPicture;
+        c.kind = c.type == 0 ? Candidate::Image : Candidate::IconPicture;
         if (c.kind == Candidate::Image && picture.image.width() != picture.image.height())
             c.origin += QStringLiteral(" (%1, centred)").arg(sizeText(picture.image.size()));
         candidates->append(c);

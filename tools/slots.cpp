@@ -1,7 +1,6 @@
 #include "slots.h"
 
 #include "subtype.h"
-#include "vorlixhandler_p.h"
 
 namespace {
 
@@ -28,31 +27,22 @@ const FamilySlot *slotForIconsetName(const QString &fileName, bool *dark)
     return nullptr;
 }
 
-void splitSubType(const QByteArray &subType, QByteArray *family, QByteArray *type)
+bool pictureSlot(const QByteArray &subType, quint32 *family, quint32 *type)
 {
-    quint32 container = 0, code = 0;
-    if (!splitSubType(subType, &container, &code) || container == 0) {
-        family->clear();
-        *type = subType;
-        return;
-    }
-    *family = containerText(container);
-    *type = subType.right(4);
+    if (splitSubType(subType, family, type))
+        return true;
+    *family = 0;
+    *type = 0;
+    return false;
 }
 
-bool isDarkFamily(const QByteArray &family)
-{
-    return family == osTypeBytes(DarkFamilyType)
-        || family.toLower() == osTypeBytes(DarkFamilyType).toHex();
-}
-
-int slotRank(const QByteArray &type, const QSize &size, const FamilySlot &slot)
+int slotRank(quint32 type, const QSize &size, const FamilySlot &slot)
 {
     if (size != QSize(slot.side, slot.side))
         return -1;
-    if (osTypeFromBytes(type) == slot.type)
+    if (type == slot.type)
         return 0;
-    const FamilySlot *own = findSlot(osTypeFromBytes(type));
+    const FamilySlot *own = findSlot(type);
     if (!own)
         return 4;
     switch (own->payload) {

@@ -17,18 +17,16 @@ QString iconsetFileName(const FamilySlot &slot, bool dark);
 // The slot that an .iconset file name stands for, or null for any other name.
 const FamilySlot *slotForIconsetName(const QString &fileName, bool *dark);
 
-// A sub-type as the reader gives it, split into the family it lies in and the type
-// code: "ic08" is at the top level, "odrp-ICN#" in a variant, "fdd92fa8-ic09" in the
-// dark family. family is empty at the top level.
-void splitSubType(const QByteArray &subType, QByteArray *family, QByteArray *type);
-
-// Whether a family (as splitSubType gives it) holds the dark appearance.
-bool isDarkFamily(const QByteArray &family);
+// Where a picture lies, from its sub-type as the reader gives it: the code of the
+// family that holds it (0 at the top level: "ic08"; a variant: "odrp-ICN#"; the dark
+// family: "fdd92fa8-ic09") and its own type code. False, with both 0, for a sub-type
+// that is no type code (pictures of other formats have none).
+bool pictureSlot(const QByteArray &subType, quint32 *family, quint32 *type);
 
 // How well a picture of an icon file fills the slot, lower being better: 0 for the
 // picture of the slot's own type, then pictures of the slot's size by payload: ARGB
 // ("ic04", "ic05"), PNG or JPEG 2000 (the other modern types), 24-bit classic, and
 // the other classic pictures last. -1 when the picture does not fit at all.
-int slotRank(const QByteArray &type, const QSize &size, const FamilySlot &slot);
+int slotRank(quint32 type, const QSize &size, const FamilySlot &slot);
 
 #endif

@@ -776,6 +776,14 @@ private slots:
             files.insert(name, testPicture(slot.side, ++seed));
             QVERIFY(files.value(name).save(QDir(folder).filePath(name)));
         }
+        // Three slots of the dark appearance; they fill every slot of their sizes, as
+        // iconset writes each slot that a picture of its size can fill.
+        for (const char *name :
+            { "icon_16x16~dark.png", "icon_256x256@2x~dark.png", "icon_512x512~dark.png" }) {
+            const int side = QByteArray(name).startsWith("icon_16x16") ? 16 : 512;
+            files.insert(name, testPicture(side, ++seed));
+            QVERIFY(files.value(name).save(QDir(folder).filePath(name)));
+        }
         QVERIFY(writeFile(QDir(folder).filePath("notes.txt"), "not a picture"));
 
         // Without -o, the icon goes next to the folder.
@@ -785,11 +793,16 @@ private slots:
         QVERIFY2(packed.err.contains("note: " + QDir(folder).filePath("notes.txt")),
             qPrintable(packed.err));
         const QMap<QByteArray, QImage> pictures = picturesOf(icon);
-        QCOMPARE(pictures.size(), 10);
+        QCOMPARE(pictures.size(), 13);
         for (const Slot &slot : appSlots)
             QVERIFY2(samePixels(pictures.value(slot.type),
                          files.value(QString::fromLatin1(slot.name) + ".png")),
                 slot.type);
+        QVERIFY(samePixels(pictures.value("fdd92fa8-ic04"), files.value("icon_16x16~dark.png")));
+        QVERIFY(
+            samePixels(pictures.value("fdd92fa8-ic14"), files.value("icon_256x256@2x~dark.png")));
+        QVERIFY(samePixels(pictures.value("fdd92fa8-ic09"), files.value("icon_512x512~dark.png")));
+        QVERIFY2(packed.out.contains(icon + ": 10 pictures and 3 dark, "), qPrintable(packed.out));
 
         const QString back = freshFolder("back.iconset");
         const Run unpacked = vorlix({ "iconset", icon, "-o", back });
@@ -807,8 +820,8 @@ private slots:
         EXPECT_EXIT(repack, 0);
         const QMap<QByteArray, QImage> repacked = picturesOf(again);
         QCOMPARE(repacked.keys(), pictures.keys());
-        for (const Slot &slot : appSlots)
-            QVERIFY2(samePixels(repacked.value(slot.type), pictures.value(slot.type)), slot.type);
+        for (auto it = pictures.begin(); it != pictures.end(); ++it)
+            QVERIFY2(samePixels(repacked.value(it.key()), it.value()), it.key().constData());
     }
 
     // iconset fills a slot from a picture of another type of its size when the file has
