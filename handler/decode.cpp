@@ -2,33 +2,42 @@
 // pictures, 24-bit colour (raw or run-length coded) and the masks that give classic
 // pictures their transparency.
 
+#include "devicewindow.h"
 #include "jpeg2000.h"
 #include "runlength.h"
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 
-#include <QBuffer>
 #include <QImageReader>
+
+#include <cstring>
 
 namespace {
 
 // Pixel data is not bounded by the block's length: a picture takes as many bytes as
 // its geometry needs, running on into whatever follows, and bytes beyond the end of
-// the device read as zero. The bytes are fetched in one piece, at most as many as the
-// decoder can consume and as the device still holds, and the device is left just
-// after the last byte the decoder took.
+// the device read as zero. The bytes are fetched in one piece, as many as the picture
+// is expected to take; the rest of what the decoder could consume (never more than
+// the device still holds) follows in a second piece only if it asks for more. The
+// device is left just after the last byte the decoder took.
 class PixelData
 {
 public:
-    PixelData(QIODevice *device, qint64 maxBytes)
+    PixelData(QIODevice *device, qint64 deviceSize, qint64 maxBytes, qint64 expected)
         : m_device(device)
         , m_start(device->pos())
-        , m_data(device->read(qBound<qint64>(0, maxBytes, device->size() - m_start)))
+        , m_limit(qBound<qint64>(0, maxBytes, deviceSize - m_start))
+        , m_data(device->read(qMin(expected, m_limit)))
     { }
-    ~PixelData() { m_device->seek(m_start + m_used); }
+    ~PixelData()
+    {
+        if (m_device->pos() != m_start + m_used)
+            m_device->seek(m_start + m_used);
+    }
     PixelData(const PixelData &) = delete;
     PixelData &operator=(const PixelData &) = delete;
 
-    bool atEnd() const { return m_used >= m_data.size(); }
+    bool atEnd() { return m_used >= m_data.size() && !more(); }
     bool isEmpty() const { return m_data.isEmpty(); }
     // The bytes not yet taken, for decoders that work on a whole range at once; they
     // report back with consume() how many they used.
@@ -37,17 +46,51 @@ public:
         return reinterpret_cast<const uchar *>(m_data.constData()) + m_used;
     }
     qint64 restSize() const { return m_data.size() - m_used; }
-    void consume(qint64 count) { skip(count); }
-    quint8 peek() const { return atEnd() ? 0 : quint8(m_data.at(int(m_used))); }
+    qint64 used() const { return m_used; }
+    void consume(qint64 count) { m_used = qMin<qint64>(m_used + count, m_data.size()); }
+    quint8 peek() const { return m_used < m_data.size() ? quint8(m_data.at(int(m_used))) : 0; }
     quint8 next() { return atEnd() ? 0 : quint8(m_data.at(int(m_used++))); }
-    void skip(qint64 count) { m_used = qMin<qint64>(m_used + count, m_data.size()); }
+    void skip(qint64 count)
+    {
+        if (m_used + count > m_data.size())
+            more();
+        consume(count);
+    }
+    // Fetches the second piece; false when there is nothing more to fetch.
+    bool more()
+    {
+        if (m_data.size() >= m_limit)
+            return false;
+        const qint64 before = m_data.size();
+        if (m_device->pos() != m_start + before && !m_device->seek(m_start + before))
+            return false;
+        m_data += m_device->read(m_limit - before);
+        m_limit = m_data.size();
+        return m_data.size() > before;
+    }
 
 private:
     QIODevice *m_device;
     qint64 m_start;
+    qint64 m_limit; // bytes that the decoder may take in all
     QByteArray m_data;
     qint64 m_used = 0;
 };
+
+// Decodes run-length planes from where the data stands. They are expected to end
+// within the first piece; if they run on to its end, they are decoded once more over
+// every byte that may take part (the first pass wrote a prefix of what the second
+// writes, so nothing of it remains).
+void decodePlanes(PixelData &data, quint32 *pixels, quint32 pixelCount, const int *shifts,
+    int planeCount, quint32 setBits)
+{
+    qint64 used = decodeRunLengthPlanes(
+        data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits);
+    if (used == data.restSize() && data.more())
+        used = decodeRunLengthPlanes(
+            data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits);
+    data.consume(used);
+}
 
 QVector<QRgb> makePalette256()
 {
@@ -83,67 +126,182 @@ void warnTooLarge(qint64 width, qint64 height, quint32 ostype)
 {
     qWarning("VorlixHandler::read(): Failed, image of %lldx%lld pixels exceeds the limit of "
              "%lld MiB. OSType: \"%s\"",
-        width, height, MaxImageBytes / (1024 * 1024), osTypeBytes(ostype).constData());
+        width, height, MaxImageBytes / (1024 * 1024), osTypeText(ostype).constData());
 }
 
-// libpng reserves an ancillary chunk (text, colour profile, Exif) whole, as long as
-// its length field says, before reading it, and only warns when that length is
-// absurd: a few hundred bytes could make it ask for gigabytes. A stream whose chunk
-// claims more bytes than the stream holds is cut short and cannot decode anyway.
-// Pixel data (IDAT) is read in pieces, and whatever follows IEND is never read.
-bool pngChunksFit(const QByteArray &png)
+void warnUndecodable(const char *format, quint32 ostype)
 {
-    qint64 position = 8; // the signature
-    while (position + 8 <= png.size()) {
-        const auto *field = reinterpret_cast<const uchar *>(png.constData() + position);
-        const qint64 length = qint64(field[0]) << 24 | field[1] << 16 | field[2] << 8 | field[3];
-        const QByteArray type = png.mid(int(position) + 4, 4);
-        if (type == "IEND")
+    qWarning("VorlixHandler::read(): Failed, compressed format \"%s\" is not supported by "
+             "your Qt library or this file is corrupt. OSType: \"%s\"",
+        format ? format : "unknown", osTypeText(ostype).constData());
+}
+
+void warnCutShort(qint64 width, qint64 height, quint32 ostype)
+{
+    qWarning("VorlixHandler::read(): Failed, image data of %lldx%lld pixels is cut short. "
+             "OSType: \"%s\"",
+        width, height, osTypeText(ostype).constData());
+}
+
+// No real icon has a side above this. Larger pictures are made only when the file
+// holds enough bytes to fill them, so that a tiny file cannot make the host allocate
+// and compute as if it were huge; smaller ones are decoded whatever is missing.
+constexpr quint32 MaxUncheckedSide = 1024;
+
+bool needsFilling(quint32 width, quint32 height)
+{
+    return width > MaxUncheckedSide || height > MaxUncheckedSide;
+}
+
+// The fewest bytes that can code a picture: raw data needs all of its bits; a
+// run-length plane at least one repeat run (two bytes) for every 130 pixels, after
+// the "ARGB" tag where there is one.
+qint64 leastPixelBytes(const IconEntry &entry)
+{
+    const qint64 pixels = qint64(entry.width) * entry.height;
+    switch (entry.dataFormat) {
+    case IconEntry::FormatRle24:
+        return minRunLengthBytes(pixels, 3);
+    case IconEntry::FormatArgb:
+        return 4 + minRunLengthBytes(pixels, 4);
+    }
+    return entry.depth == 32 ? pixels * 4 : (pixels * entry.depth + 7) / 8;
+}
+
+quint32 bigEndian32(const uchar *bytes)
+{
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
+// What a PNG stream's header (IHDR) announces: the size, and the bytes of raw scan
+// lines (a filter byte and the packed pixels of each row). Not valid when the stream
+// does not start with a header.
+struct PngHeader
+{
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 rawBytes = -1;
+    bool isValid() const { return rawBytes >= 0; }
+};
+
+PngHeader parsePngHeader(const QByteArray &start)
+{
+    PngHeader result;
+    if (start.size() < 29 || memcmp(start.constData() + 12, "IHDR", 4) != 0)
+        return result;
+    const auto *header = reinterpret_cast<const uchar *>(start.constData());
+    int channels = 0;
+    switch (header[25]) {
+    case 0:
+    case 3:
+        channels = 1;
+        break;
+    case 4:
+        channels = 2;
+        break;
+    case 2:
+        channels = 3;
+        break;
+    case 6:
+        channels = 4;
+        break;
+    default:
+        return result;
+    }
+    const int bitDepth = header[24];
+    result.width = bigEndian32(header + 16);
+    result.height = bigEndian32(header + 20);
+    result.rawBytes = result.height * (1 + (result.width * bitDepth * channels + 7) / 8);
+    return result;
+}
+
+// The bytes of pixel data (IDAT) that a PNG stream holds, chunk by chunk up to IEND
+// or the stream's end.
+qint64 pngImageDataBytes(QIODevice *stream)
+{
+    qint64 total = 0;
+    qint64 position = 8;
+    uchar header[8];
+    while (position + 8 <= stream->size()) {
+        if (!stream->seek(position) || stream->read(reinterpret_cast<char *>(header), 8) != 8)
             break;
-        if (type != "IDAT" && position + 12 + length > png.size())
-            return false;
+        const qint64 length = bigEndian32(header);
+        if (memcmp(header + 4, "IEND", 4) == 0)
+            break;
+        if (memcmp(header + 4, "IDAT", 4) == 0)
+            total += qMin(length, stream->size() - position - 8);
         position += 12 + length;
     }
-    return true;
+    return total;
 }
 
-// PNG streams go to Qt's own decoder, JPEG 2000 streams to OpenJPEG where the build
-// has it and to Qt otherwise; the size a stream declares is checked before any pixel
-// is decoded.
-QImage decodeCompressed(const QByteArray &data, const char *format, quint32 ostype)
+// JPEG 2000 streams go to OpenJPEG where the build has it, which decodes them from
+// memory.
+QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
 {
-    QImage result;
-    const bool jpeg2000 = qstrcmp(format, "jp2") == 0;
-    if (jpeg2000 && haveOpenJpeg()) {
-        bool tooLarge = false;
-        result = decodeJpeg2000(data, MaxImageBytes, &tooLarge);
-        if (tooLarge) {
-            const Jpeg2000Header header = readJpeg2000Header(data);
-            warnTooLarge(header.width, header.height, ostype);
-            return QImage();
-        }
-    } else if (qstrcmp(format, "png") != 0 || pngChunksFit(data)) {
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        const QSize declared = reader.size();
-        if (declared.isValid() && exceedsLimit(declared.width(), declared.height())) {
-            warnTooLarge(declared.width(), declared.height(), ostype);
-            return QImage();
-        }
-        result = reader.read();
+    const QByteArray data = device->read(length);
+    const Jpeg2000Header header = readJpeg2000Header(data);
+    if (header.valid && jpeg2000ExceedsLimit(header, MaxImageBytes)) {
+        warnTooLarge(header.width, header.height, ostype);
+        return QImage();
+    }
+    // A larger picture needs at least a thousandth of a byte per sample: the stream's
+    // own header tells, before the decoder allocates anything.
+    if (header.valid && !exceedsLimit(header.width, header.height)
+        && needsFilling(header.width, header.height)
+        && qint64(data.size()) * 1000 < qint64(header.width) * header.height * header.components) {
+        warnCutShort(header.width, header.height, ostype);
+        return QImage();
+    }
+    bool tooLarge = false;
+    QImage result = decodeJpeg2000(data, MaxImageBytes, &tooLarge);
+    if (tooLarge) {
+        warnTooLarge(header.width, header.height, ostype);
+        return QImage();
     }
     if (result.isNull())
-        qWarning("VorlixHandler::read(): Failed, compressed format \"%s\" is not supported by "
-                 "your Qt library or this file is corrupt. OSType: \"%s\"",
-            format ? format : "unknown", osTypeBytes(ostype).constData());
+        warnUndecodable("jp2", ostype);
+    return result;
+}
+
+// PNG streams, and JPEG 2000 streams in a build without OpenJPEG, go to Qt's own
+// decoders, which read them in place on the device. The size a stream declares is
+// checked before any pixel is decoded.
+QImage decodeCompressed(
+    QIODevice *device, qint64 offset, qint64 length, const char *format, quint32 ostype)
+{
+    if (qstrcmp(format, "jp2") == 0 && haveOpenJpeg())
+        return decodeJpeg2000Payload(device, length, ostype);
+    const bool png = qstrcmp(format, "png") == 0;
+    // The header lies in the device's buffer already: looking costs no system call.
+    const PngHeader header
+        = png ? parsePngHeader(device->peek(qMin<qint64>(29, length))) : PngHeader();
+    QScopedPointer<DeviceWindow> window(
+        png ? new PngWindow(device, offset, length) : new DeviceWindow(device, offset, length));
+    QImageReader reader(window.data(), format);
+    const QSize declared = reader.size();
+    if (declared.isValid() && exceedsLimit(declared.width(), declared.height())) {
+        warnTooLarge(declared.width(), declared.height(), ostype);
+        return QImage();
+    }
+    // Deflate codes at most 1032 bytes in one: a larger picture whose pixel data is
+    // shorter than that cannot be whole.
+    if (header.isValid() && needsFilling(header.width, header.height)) {
+        DeviceWindow stream(device, offset, length);
+        if (pngImageDataBytes(&stream) * 1032 < header.rawBytes) {
+            warnCutShort(header.width, header.height, ostype);
+            return QImage();
+        }
+    }
+    const QImage result = reader.read();
+    if (result.isNull())
+        warnUndecodable(format, ostype);
     return result;
 }
 
 // 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
 // aligned to bytes.
-QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry)
+QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
 {
     const bool mono = entry.depth == 1;
     QImage image;
@@ -153,7 +311,8 @@ QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry)
     image.setColorTable(mono ? palette2() : entry.depth == 4 ? palette16() : palette256());
 
     const qint64 pixelCount = qint64(entry.width) * entry.height;
-    PixelData data(stream.device(), (pixelCount * entry.depth + 7) / 8);
+    const qint64 bytes = (pixelCount * entry.depth + 7) / 8;
+    PixelData data(stream.device(), deviceSize, bytes, bytes);
     quint8 byte = 0;
     qint64 p = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -188,7 +347,7 @@ QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry)
 
 // 24-bit colour, either four bytes per pixel (red, green, blue, unused) or three
 // run-length coded planes (red, then green, then blue).
-QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry)
+QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
 {
     QImage image;
     if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_RGB32, &image))
@@ -198,7 +357,8 @@ QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry)
     const quint32 pixelCount = entry.width * entry.height;
 
     if (entry.dataFormat != IconEntry::FormatRle24) {
-        PixelData data(stream.device(), qint64(pixelCount) * 4);
+        const qint64 bytes = qint64(pixelCount) * 4;
+        PixelData data(stream.device(), deviceSize, bytes, bytes);
         for (quint32 p = 0; p < pixelCount; ++p) {
             const quint8 red = data.next();
             const quint8 green = data.next();
@@ -211,21 +371,22 @@ QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry)
 
     // Pixels that the runs never reach, because the file ends early, stay opaque black.
     image.fill(qRgb(0, 0, 0));
-    // An optional four-byte lead-in comes first, then the red, green and blue planes.
-    PixelData data(stream.device(), 4 + maxRunLengthBytes(pixelCount, 3));
+    // An optional four-byte lead-in comes first, then the red, green and blue planes;
+    // in a well-formed file they end with the payload.
+    PixelData data(stream.device(), deviceSize, 4 + maxRunLengthBytes(pixelCount, 3),
+        qint64(entry.dataLength) + 1);
     if (data.isEmpty())
         return QImage();
     if (data.peek() == 0)
         data.skip(4);
     static const int shifts[3] = { 16, 8, 0 };
-    data.consume(decodeRunLengthPlanes(
-        data.rest(), data.restSize(), pixels, pixelCount, shifts, 3, 0xff000000u));
+    decodePlanes(data, pixels, pixelCount, shifts, 3, 0xff000000u);
     return image;
 }
 
 // "ARGB" and four run-length coded planes: alpha, red, green, blue. Pixels that the
 // runs never reach stay transparent. Such pictures carry their own alpha and no mask.
-QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry)
+QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
 {
     QImage image;
     if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_ARGB32, &image))
@@ -233,11 +394,11 @@ QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry)
     image.fill(0);
     auto *pixels = reinterpret_cast<QRgb *>(image.bits());
     const quint32 pixelCount = entry.width * entry.height;
-    PixelData data(stream.device(), 4 + maxRunLengthBytes(pixelCount, 4));
+    PixelData data(stream.device(), deviceSize, 4 + maxRunLengthBytes(pixelCount, 4),
+        qint64(entry.dataLength) + 1);
     data.skip(4);
     static const int shifts[4] = { 24, 16, 8, 0 };
-    data.consume(
-        decodeRunLengthPlanes(data.rest(), data.restSize(), pixels, pixelCount, shifts, 4, 0));
+    decodePlanes(data, pixels, pixelCount, shifts, 4, 0);
     return image;
 }
 
@@ -293,44 +454,61 @@ bool VorlixHandler::read(QImage *image)
     QIODevice *dev = device();
     QDataStream stream(dev);
     stream.setByteOrder(QDataStream::BigEndian);
-    if (!dev->seek(qMin(entry.dataOffset, dev->size())))
+    // The device's size is asked once: a file asks the system each time.
+    const qint64 deviceSize = dev->size();
+    const qint64 payload = qMin(entry.dataOffset, deviceSize);
+    if (dev->pos() != payload && !dev->seek(payload))
         return false;
+    // What the device holds from the payload on: all that any decoder can take.
+    const qint64 held = deviceSize - payload;
 
-    if (entry.dataFormat == IconEntry::FormatRaw || entry.dataFormat == IconEntry::FormatRle24) {
+    switch (entry.dataFormat) {
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatRle24:
         if (entry.width == 0 || entry.height == 0) {
             // no picture to make
         } else if (entry.depth != 1 && entry.depth != 4 && entry.depth != 8 && entry.depth != 32) {
             qWarning("VorlixHandler::read(): Failed, unsupported icon bit depth: %u, OSType: "
                      "\"%s\"",
-                entry.depth, osTypeBytes(entry.ostype).constData());
+                entry.depth, osTypeText(entry.ostype).constData());
         } else if (exceedsLimit(entry.width, entry.height)) {
             warnTooLarge(entry.width, entry.height, entry.ostype);
+        } else if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
+            warnCutShort(entry.width, entry.height, entry.ostype);
         } else {
-            result = entry.depth == 32 ? decodeRgbImage(stream, entry)
-                                       : decodeIndexedImage(stream, entry);
+            result = entry.depth == 32 ? decodeRgbImage(stream, entry, deviceSize)
+                                       : decodeIndexedImage(stream, entry, deviceSize);
             if (!result.isNull()) {
-                const QImage mask = readMask(stream, findMask(entry));
+                const QImage mask = readMask(stream, findMask(entry), deviceSize);
                 if (!mask.isNull())
                     result.setAlphaChannel(mask);
             }
         }
-    } else if (entry.dataFormat == IconEntry::FormatArgb) {
+        break;
+    case IconEntry::FormatArgb:
         if (entry.width == 0 || entry.height == 0) {
             // no picture to make
         } else if (exceedsLimit(entry.width, entry.height)) {
             warnTooLarge(entry.width, entry.height, entry.ostype);
+        } else if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
+            warnCutShort(entry.width, entry.height, entry.ostype);
         } else {
-            result = decodeArgbImage(stream, entry);
+            result = decodeArgbImage(stream, entry, deviceSize);
         }
-    } else {
+        break;
+    default: {
         const char *format = entry.dataFormat == IconEntry::FormatPng ? "png"
             : entry.dataFormat == IconEntry::FormatJpeg2000           ? "jp2"
                                                                       : nullptr;
         // Only what the device still holds is read: a wrapped length near 4 GiB must
-        // not turn into an allocation of that size.
-        const qint64 available = qMax<qint64>(0, dev->size() - dev->pos());
-        result = decodeCompressed(
-            dev->read(qMin<qint64>(entry.dataLength, available)), format, entry.ostype);
+        // not turn into a window of that size. Afterwards the device stands at the end
+        // of those bytes, wherever the decoder stopped.
+        const qint64 length = qMin<qint64>(entry.dataLength, held);
+        result = decodeCompressed(dev, payload, length, format, entry.ostype);
+        if (dev->pos() != payload + length)
+            dev->seek(payload + length);
+        break;
+    }
     }
 
     *image = result;
@@ -350,13 +528,13 @@ const IconEntry &VorlixHandler::findMask(const IconEntry &icon) const
     return icon;
 }
 
-QImage VorlixHandler::readMask(QDataStream &stream, const IconEntry &mask) const
+QImage VorlixHandler::readMask(QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const
 {
     if (!(mask.flags & IconEntry::HoldsMask))
         return QImage();
     if (mask.depth != 1 && mask.depth != 8) {
         qWarning("readMask(): Failed, unusual bit depth: %u OSType: \"%s\"", mask.depth,
-            osTypeBytes(mask.ostype).constData());
+            osTypeText(mask.ostype).constData());
         return QImage();
     }
 
@@ -367,13 +545,14 @@ QImage VorlixHandler::readMask(QDataStream &stream, const IconEntry &mask) const
 
     QIODevice *dev = stream.device();
     const qint64 oldPosition = dev->pos();
-    if (!dev->seek(qMin(maskOffset, dev->size())))
+    if (!dev->seek(qMin(maskOffset, deviceSize)))
         return QImage();
 
     QImage image(int(mask.width), int(mask.height), QImage::Format_RGB32);
     if (!image.isNull()) {
         const qint64 pixelCount = qint64(mask.width) * mask.height;
-        PixelData data(dev, (pixelCount * mask.depth + 7) / 8);
+        const qint64 bytes = (pixelCount * mask.depth + 7) / 8;
+        PixelData data(dev, deviceSize, bytes, bytes);
         auto *pixels = reinterpret_cast<QRgb *>(image.bits());
         quint8 byte = 0;
         for (qint64 p = 0; p < pixelCount; ++p) {

@@ -108,6 +108,12 @@ void readHeaderBoxes(const uchar *data, qint64 size, Jpeg2000Header *header)
 
 } // namespace
 
+bool jpeg2000ExceedsLimit(const Jpeg2000Header &header, qint64 maxBytes)
+{
+    const qint64 pixels = qint64(header.width) * header.height;
+    return pixels * 4 > maxBytes || pixels * 4 * qMax(1, header.components) > maxBytes;
+}
+
 bool isJpeg2000Stream(const QByteArray &head)
 {
     return (head.size() >= 12 && memcmp(head.constData(), BoxSignature, 12) == 0)
@@ -293,12 +299,14 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
     // The picture as Qt holds it, and OpenJPEG's own buffers: one 32-bit integer per
     // sample of every component while it decodes, plus its parameters per tile.
     const qint64 pixels = qint64(header.width) * header.height;
-    if (pixels * 4 > maxBytes || pixels * 4 * header.components > maxBytes
-        || qint64(header.tileCount) * header.components * BytesPerTileAndComponent > maxBytes) {
+    if (jpeg2000ExceedsLimit(header, maxBytes)) {
         if (tooLarge)
             *tooLarge = true;
         return QImage();
     }
+    // Icons come in one tile or a few; thousands of tiny ones only cost memory.
+    if (qint64(header.tileCount) * header.components * BytesPerTileAndComponent > maxBytes)
+        return QImage();
 
     // The picture is made before the codec allocates anything, so that an allocation
     // limit set by the program refuses it first.

@@ -40,6 +40,11 @@ bool isJpeg2000Stream(const QByteArray &head);
 // one whose marker is damaged, gives an invalid header.
 Jpeg2000Header readJpeg2000Header(const QByteArray &data);
 
+// Whether decoding would need more than maxBytes: the picture as Qt holds it (4 bytes
+// a pixel), or OpenJPEG's own buffers, which hold every sample of every component as
+// a 32-bit integer while it decodes.
+bool jpeg2000ExceedsLimit(const Jpeg2000Header &header, qint64 maxBytes);
+
 // Whether this build decodes JPEG 2000 itself (through OpenJPEG) rather than asking
 // Qt's image plugins.
 bool haveOpenJpeg();

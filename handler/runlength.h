@@ -19,6 +19,13 @@ constexpr qint64 maxRunLengthBytes(qint64 pixelCount, int planeCount)
     return pixelCount * planeCount * 2;
 }
 
+// The fewest bytes that planeCount planes of pixelCount values can take: a plane of
+// repeat runs of 130 pixels spends two bytes per 130 pixels.
+constexpr qint64 minRunLengthBytes(qint64 pixelCount, int planeCount)
+{
+    return (pixelCount + 129) / 130 * 2 * planeCount;
+}
+
 // Decodes planeCount planes, one after the other, from the size bytes at data into
 // pixelCount 32-bit pixel words. Plane k puts each of its values into the byte of the
 // word that starts at bit shifts[k], keeps the word's other bits and sets setBits.

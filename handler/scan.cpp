@@ -2,6 +2,7 @@
 // block into an IconEntry.
 
 #include "jpeg2000.h"
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 
 #include <QIODevice>
@@ -21,30 +22,169 @@ bool isSignature(const QByteArray &head, const char (&signature)[12])
     return head.size() == 12 && memcmp(head.constData(), signature, 12) == 0;
 }
 
-// The payload of a block is skipped with a signed 32-bit count. A negative count
-// (a block length below 8 wrapped around) moves nothing and marks the stream as
-// failed, as running off the end of the device does.
-int skipPayload(QDataStream &stream, quint32 length)
-{
-    const qint32 count = qint32(length);
-    if (count < 0) {
-        stream.setStatus(QDataStream::ReadPastEnd);
-        return -1;
-    }
-    return stream.skipRawData(count);
-}
+} // namespace
 
-// A position beyond the device's end is taken as the end itself: nothing can be read
-// there either way, and seeking a writable buffer past its end would grow it.
-bool seekWithin(QIODevice *device, qint64 position)
+// Reads the chain of blocks. The device's size is asked once, when the walk starts: a
+// file asks the system each time, and a walk meets hundreds of blocks. Headers are
+// read in one piece, payloads skipped by a seek, short ones by reading past them. Like
+// a data stream, the reader remembers that a read or a skip came up short until the
+// walk ends.
+class BlockReader
 {
-    return device->seek(qMin(position, device->size()));
-}
+public:
+    explicit BlockReader(QIODevice *device)
+        : m_device(device)
+        , m_size(device->size())
+    { }
+
+    QIODevice *device() const { return m_device; }
+    qint64 size() const { return m_size; }
+    qint64 pos() const { return m_device->pos(); }
+    bool atEnd() const { return m_device->pos() >= m_size; }
+    bool ok() const { return m_ok; }
+
+    // A header cut off by the device's end keeps the whole values it got, and 0 for
+    // the rest.
+    BlockHeader readHeader()
+    {
+        uchar bytes[8] = {};
+        const qint64 got = m_device->read(reinterpret_cast<char *>(bytes), 8);
+        BlockHeader header;
+        if (got >= 4)
+            header.ostype = quint32(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+        if (got == 8)
+            header.length = quint32(bytes[4]) << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7];
+        else
+            m_ok = false;
+        return header;
+    }
+
+    // The payload of a block is skipped with a signed 32-bit count. A negative count
+    // (a block length below 8 wrapped around) moves nothing and marks the walk as
+    // failed, as running off the end of the device does. Returns the bytes skipped,
+    // or -1.
+    qint64 skipPayload(quint32 length)
+    {
+        const qint32 count = qint32(length);
+        if (count < 0) {
+            m_ok = false;
+            return -1;
+        }
+        const qint64 skipped = qBound(qint64(0), qint64(count), m_size - m_device->pos());
+        if (!pass(skipped)) {
+            m_ok = false;
+            return -1;
+        }
+        if (skipped != count)
+            m_ok = false;
+        return skipped;
+    }
+
+    // A position beyond the device's end is taken as the end itself: nothing can be
+    // read there either way, and seeking a writable buffer past its end would grow it.
+    bool seekWithin(qint64 position) { return m_device->seek(qMin(position, m_size)); }
+
+private:
+    // Short payloads (the classic pictures, the masks) are read past, so that the
+    // device's own buffer serves them; a seek would be a system call each time.
+    bool pass(qint64 count)
+    {
+        if (count <= 0)
+            return true;
+        if (count > ShortPayload)
+            return m_device->seek(m_device->pos() + count);
+        char scratch[ShortPayload];
+        return m_device->read(scratch, count) == count;
+    }
+
+    static constexpr qint64 ShortPayload = 4096;
+
+    QIODevice *m_device;
+    qint64 m_size;
+    bool m_ok = true;
+};
+
+namespace {
 
 bool isVariantContainer(quint32 type)
 {
     return type == osType("drop") || type == osType("odrp") || type == osType("open")
         || type == osType("over") || type == osType("tile");
+}
+
+// Today's files nest whole families of pictures in a top-level block: the selected
+// and template renditions, the dark appearance (FD D9 2F A8), and blocks that Apple's
+// asset compiler names by codes of its own, outside the type-code pattern.
+bool isNestedFamily(quint32 type)
+{
+    return type == osType("slct") || type == osType("sbtp") || type == osType("\xfd\xd9\x2f\xa8");
+}
+
+// Metadata blocks: property lists ("info"), a name, the version ("icnV"), a colour
+// table. Never pictures; inside a nested family the table of contents joins them.
+bool isMetadata(quint32 type)
+{
+    return type == osType("info") || type == osType("name") || type == osType("icnV")
+        || type == osType("clut");
+}
+
+const QRegularExpression &typeCodePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\\d]{0,2})(?<mask>[#mk]{0,2})$"));
+    return pattern;
+}
+
+// The type-code text: the code's bytes as Latin-1, cut before the first zero byte.
+QString typeCodeText(quint32 code)
+{
+    QByteArray bytes = osTypeBytes(code);
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromLatin1(bytes);
+}
+
+// Whether the length bytes at position hold a chain of blocks, each at least 8 bytes
+// long, the last ending exactly at the end, optionally behind an "icns" header. The
+// device is left where it was.
+bool holdsBlockChain(QIODevice *dev, qint64 deviceSize, qint64 position, quint32 length)
+{
+    const qint64 end = position + length;
+    if (length < 8 || end > deviceSize)
+        return false;
+    const qint64 start = dev->pos();
+    bool chain = false;
+    if (dev->seek(position)) {
+        qint64 pos = position;
+        int blocks = 0;
+        bool broken = false;
+        while (pos < end && !broken) {
+            const QByteArray head = pos + 8 <= end ? dev->read(8) : QByteArray();
+            if (head.size() != 8) {
+                broken = true;
+                break;
+            }
+            const auto *b = reinterpret_cast<const uchar *>(head.constData());
+            const quint32 type = quint32(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+            const quint32 blockLength = quint32(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
+            if (blocks == 0 && pos == position && type == osType("icns")) {
+                pos += 8;
+                continue;
+            }
+            if (type == 0 || blockLength < 8 || blockLength > end - pos) {
+                broken = true;
+                break;
+            }
+            pos += blockLength;
+            ++blocks;
+            if (pos < end && !dev->seek(pos))
+                broken = true;
+        }
+        chain = !broken && blocks > 0 && pos == end;
+    }
+    dev->seek(start);
+    return chain;
 }
 
 // A side length qualifies when the square root came out whole and is a multiple of
@@ -109,17 +249,23 @@ bool VorlixHandler::scanDevice()
     if (!dev->seek(0))
         return false;
 
-    QDataStream stream(dev);
-    stream.setByteOrder(QDataStream::BigEndian);
-    qint64 expectedEnd = dev->size();
+    BlockReader reader(dev);
+    // The classification looks at payloads away from the walk's position, within the
+    // same device; it needs its size too.
+    struct SizeForTheWalk
+    {
+        qint64 &size;
+        ~SizeForTheWalk() { size = -1; }
+    } sizeForTheWalk { knownDeviceSize };
+    knownDeviceSize = reader.size();
+    qint64 expectedEnd = reader.size();
     bool tableSeen = false;
 
     for (;;) {
-        if (stream.atEnd() && dev->pos() >= expectedEnd)
+        if (reader.atEnd() && reader.pos() >= expectedEnd)
             return true;
-        BlockHeader header;
-        stream >> header;
-        if (stream.status() != QDataStream::Ok)
+        const BlockHeader header = reader.readHeader();
+        if (!reader.ok())
             return false;
 
         const qint64 payloadPosition = dev->pos();
@@ -130,7 +276,7 @@ bool VorlixHandler::scanDevice()
             qWarning("VorlixHandler::scanDevice(): Failed, bad header at pos %s. OSType \"%s\", "
                      "length %u",
                 QByteArray::number(payloadPosition).constData(),
-                osTypeBytes(header.ostype).constData(), header.length);
+                osTypeText(header.ostype).constData(), header.length);
             return false;
         }
 
@@ -139,73 +285,70 @@ bool VorlixHandler::scanDevice()
             // blocks, so the walk goes on into it.
             if (payloadPosition == 8) {
                 expectedEnd = header.length;
-                if (dev->size() < qint64(header.length)) {
+                if (reader.size() < qint64(header.length)) {
                     qWarning("VorlixHandler::scanDevice(): Failed, file is incomplete.");
                     return false;
                 }
             } else {
-                skipPayload(stream, payloadLength);
+                reader.skipPayload(payloadLength);
             }
             continue;
         }
 
         if (header.ostype == osType("TOC ")) {
             if (payloadPosition != 16) {
-                skipPayload(stream, payloadLength);
+                reader.skipPayload(payloadLength);
                 continue;
             }
             // Each entry describes one of the blocks that follow the table, in file
             // order and without gaps; Q runs along their payload positions.
             const quint32 entryCount = payloadLength / 8;
             qint64 runningPosition = qint64(header.length) + 16;
+            bool nestedListed = false;
             tableSeen = true;
             for (quint32 i = 0; i < entryCount; ++i) {
-                BlockHeader entry;
-                stream >> entry;
+                const BlockHeader entry = reader.readHeader();
                 if (entry.ostype == 0) {
                     qWarning("VorlixHandler::scanDevice(): Warning! Table of contents contains a "
                              "bad entry! Stop at device pos: %s bytes. This file may be corrupted.",
                         QByteArray::number(dev->pos()).constData());
-                    if (!seekWithin(dev, blockEnd))
+                    if (!reader.seekWithin(blockEnd))
                         return false;
                     break;
                 }
-                if (!parseIconEntryInfo(entry, runningPosition, 0))
+                // A property list or a name is never a picture, wherever it is listed.
+                // A nested family is no picture either: the walk goes on to it after
+                // the table, where its own pictures are indexed.
+                const bool metadata
+                    = entry.ostype == osType("info") || entry.ostype == osType("name");
+                const bool nested = isNestedFamily(entry.ostype);
+                nestedListed = nestedListed || nested;
+                if (!metadata && !nested && !parseIconEntryInfo(entry, runningPosition, 0))
                     return false;
                 runningPosition += entry.length;
-                if (runningPosition == expectedEnd)
+                if (runningPosition == expectedEnd && !nestedListed)
                     return true;
             }
             continue;
         }
 
         if (isVariantContainer(header.ostype)) {
-            const quint32 maxInnerLength = qMax<quint32>(8, payloadLength);
-            while (dev->pos() < blockEnd) {
-                BlockHeader inner;
-                stream >> inner;
-                if (inner.ostype == 0 || inner.length < 8 || inner.length > maxInnerLength)
-                    break;
-                if (!parseIconEntryInfo(inner, dev->pos(), header.ostype))
-                    return false;
-                if (skipPayload(stream, inner.length - 8) < 0)
-                    return false;
-            }
-            if (dev->pos() != blockEnd) {
-                qWarning("Scan of the icon variant container (\"%s\") failed at pos %s.\n"
-                         "Reason: Scan didn't reach the end of this container's block, delta: %s "
-                         "bytes. This file may be corrupted.",
-                    osTypeBytes(header.ostype).constData(),
-                    QByteArray::number(dev->pos()).constData(),
-                    QByteArray::number(blockEnd - dev->pos()).constData());
-                if (!seekWithin(dev, blockEnd))
-                    return false;
-            }
+            if (!walkContainer(reader, header, blockEnd, false))
+                return false;
             continue;
         }
 
-        if (header.ostype == osType("clut") || header.ostype == osType("icnV")) {
-            skipPayload(stream, payloadLength);
+        const bool nested = isNestedFamily(header.ostype)
+            || (!typeCodePattern().match(typeCodeText(header.ostype)).hasMatch()
+                && holdsBlockChain(dev, reader.size(), payloadPosition, payloadLength));
+        if (nested) {
+            if (!walkContainer(reader, header, blockEnd, true))
+                return false;
+            continue;
+        }
+
+        if (isMetadata(header.ostype)) {
+            reader.skipPayload(payloadLength);
             continue;
         }
 
@@ -213,8 +356,41 @@ bool VorlixHandler::scanDevice()
             if (!parseIconEntryInfo(header, payloadPosition, 0))
                 return false;
         }
-        skipPayload(stream, payloadLength);
+        reader.skipPayload(payloadLength);
     }
+}
+
+// The blocks of a variant container or a nested family, each a picture of that
+// container. A nested family may begin with an "icns" header of its own, and its
+// metadata blocks are passed over.
+bool VorlixHandler::walkContainer(
+    BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested)
+{
+    QIODevice *dev = reader.device();
+    const quint32 payloadLength = container.length - 8;
+    const quint32 maxInnerLength = qMax<quint32>(8, payloadLength);
+    if (nested && payloadLength >= 8 && dev->peek(4) == "icns")
+        reader.skipPayload(8);
+    while (dev->pos() < blockEnd) {
+        const BlockHeader inner = reader.readHeader();
+        if (inner.ostype == 0 || inner.length < 8 || inner.length > maxInnerLength)
+            break;
+        const bool skipped = nested && (inner.ostype == osType("TOC ") || isMetadata(inner.ostype));
+        if (!skipped && !parseIconEntryInfo(inner, dev->pos(), container.ostype))
+            return false;
+        if (reader.skipPayload(inner.length - 8) < 0)
+            return false;
+    }
+    if (dev->pos() != blockEnd) {
+        qWarning("Scan of the icon variant container (\"%s\") failed at pos %s.\n"
+                 "Reason: Scan didn't reach the end of this container's block, delta: %s "
+                 "bytes. This file may be corrupted.",
+            osTypeText(container.ostype).constData(), QByteArray::number(dev->pos()).constData(),
+            QByteArray::number(blockEnd - dev->pos()).constData());
+        if (!reader.seekWithin(blockEnd))
+            return false;
+    }
+    return true;
 }
 
 bool VorlixHandler::parseIconEntryInfo(
@@ -233,7 +409,7 @@ bool VorlixHandler::parseIconEntryInfo(
     QByteArray head;
     if (startPosition == payloadPosition) {
         head = dev->peek(12);
-    } else if (payloadPosition < dev->size()) {
+    } else if (payloadPosition < (knownDeviceSize >= 0 ? knownDeviceSize : dev->size())) {
         if (!dev->seek(payloadPosition))
             return false;
         head = dev->peek(12);
@@ -254,16 +430,12 @@ bool VorlixHandler::parseIconEntryInfo(
 
     // The type code names a group letter, a depth and an optional mask suffix:
     // "ICN#", "icl8", "il32", "l8mk". Leading letters before the group are ignored.
-    QByteArray codeBytes = osTypeBytes(header.ostype);
-    const int zero = codeBytes.indexOf('\0');
-    if (zero >= 0)
-        codeBytes.truncate(zero);
-    const QString code = QString::fromLatin1(codeBytes);
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\\d]{0,2})(?<mask>[#mk]{0,2})$"));
-    const QRegularExpressionMatch match = pattern.match(code);
+    const QString code = typeCodeText(header.ostype);
+    const QByteArray codeText = osTypeText(header.ostype);
+    const QRegularExpressionMatch match = typeCodePattern().match(code);
     if (!match.hasMatch()) {
-        qWarning("parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", qPrintable(code));
+        qWarning(
+            "parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", codeText.constData());
         return true;
     }
     const QString group = match.captured(QStringLiteral("group"));
@@ -277,7 +449,7 @@ bool VorlixHandler::parseIconEntryInfo(
         entry.width = entry.height = argbSide(entry.ostype);
         if (entry.width == 0) {
             qWarning("parseIconEntryInfo(): Failed, ARGB icon of unknown size. OSType: \"%s\"",
-                qPrintable(code));
+                codeText.constData());
             return true;
         }
     } else if (entry.dataFormat == IconEntry::FormatUnknown) {
@@ -295,7 +467,17 @@ bool VorlixHandler::parseIconEntryInfo(
         const int rounded1 = qRound(side1);
         const int rounded2 = qRound(side2);
 
-        if (qualifies(side1, rounded1)) {
+        // A 32-bit picture of a known group has its side fixed: it is uncompressed only
+        // when the payload holds exactly that square at four bytes a pixel, and run-length
+        // coded at that side otherwise, whatever square its length happens to make.
+        const quint32 fixedSide = entry.depth == 32 && !hasMaskSuffix ? rle24Side(entry.group) : 0;
+        if (fixedSide != 0) {
+            entry.width = entry.height = fixedSide;
+            entry.dataFormat = entry.dataLength == fixedSide * fixedSide * 4
+                ? IconEntry::FormatRaw
+                : IconEntry::FormatRle24;
+            entry.flags = IconEntry::HoldsImage;
+        } else if (qualifies(side1, rounded1)) {
             entry.width = entry.height = quint32(rounded1);
             entry.dataFormat = IconEntry::FormatRaw;
             entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
@@ -317,7 +499,7 @@ bool VorlixHandler::parseIconEntryInfo(
             if (entry.width == 0)
                 qWarning("parseIconEntryInfo(): Failed, 32bit icon from an unknown group. "
                          "OSType: \"%s\"",
-                    qPrintable(code));
+                    codeText.constData());
             entry.dataFormat = IconEntry::FormatRle24;
             entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
         }

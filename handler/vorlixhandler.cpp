@@ -1,5 +1,6 @@
 // The handler shell: probing, the multi-image interface and the sub-type option.
 
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 
 #include "family.h"
@@ -116,9 +117,7 @@ QVariant VorlixHandler::option(ImageOption option) const
         return {};
 
     const IconEntry &entry = icons.at(currentIndex);
-    if (entry.variant == 0)
-        return osTypeBytes(entry.ostype);
-    return QByteArray(osTypeBytes(entry.variant) + '-' + osTypeBytes(entry.ostype));
+    return joinSubType(entry.variant, entry.ostype);
 }
 
 int VorlixHandler::imageCount() const

@@ -79,6 +79,8 @@ constexpr qint64 MaxImageBytes = 256 * 1024 * 1024;
 // stays the upper bound either way. False leaves *image null.
 bool allocatePicture(int width, int height, QImage::Format format, QImage *image);
 
+class BlockReader;
+
 class VorlixHandler : public QImageIOHandler
 {
 public:
@@ -110,9 +112,11 @@ public:
 private:
     bool ensureScanned() const;
     bool scanDevice();
+    bool walkContainer(
+        BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested);
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
     const IconEntry &findMask(const IconEntry &icon) const;
-    QImage readMask(QDataStream &stream, const IconEntry &mask) const;
+    QImage readMask(QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const;
 
     int currentIndex = 0;
     QVector<IconEntry> icons;
@@ -121,6 +125,8 @@ private:
     // The payload positions of every entry in either list, so that a block already
     // indexed from the table of contents is recognised in constant time.
     QSet<qint64> indexedOffsets;
+    // The device's size as the scan found it, or -1 outside a scan.
+    qint64 knownDeviceSize = -1;
     // The type code asked for on writing (QImageWriter::setSubType); empty for the
     // type that follows from the picture's size.
     QByteArray writeType;

@@ -116,6 +116,22 @@ inline QByteArray jp2(int extra = 20)
     return hex("0000000C6A5020200D0A870A") + bytes(extra);
 }
 
+// The start of a bare JPEG 2000 codestream: the start-of-codestream marker and the
+// image and tile size marker for a w x h picture of `components` 8-bit components in
+// tiles of tileW x tileH (0: one tile). Nothing decodable follows.
+inline QByteArray codestreamHeader(
+    quint32 w, quint32 h, int components = 3, quint32 tileW = 0, quint32 tileH = 0)
+{
+    const auto be16 = [](int value) { return be32(quint32(value)).mid(2); };
+    QByteArray out = hex("FF4FFF51") + be16(38 + 3 * components) + be16(0);
+    out += be32(w) + be32(h) + be32(0) + be32(0);
+    out += be32(tileW ? tileW : w) + be32(tileH ? tileH : h) + be32(0) + be32(0);
+    out += be16(components);
+    for (int i = 0; i < components; ++i)
+        out += hex("070101");
+    return out;
+}
+
 } // namespace Icns
 
 #endif

@@ -23,13 +23,6 @@ QString unknownGroup(const QString &text)
         .arg(text);
 }
 
-// How a message shows a type-code text with bytes above 127: it goes out in the local
-// 8-bit encoding and the logger reads the C string back as UTF-8.
-QString asLogged(const QByteArray &latin1)
-{
-    return QString::fromUtf8(QString::fromLatin1(latin1).toLocal8Bit());
-}
-
 QString describe(const IconEntry &e)
 {
     return QStringLiteral("%1 variant %2 group %3 %4x%5 depth %6 flags %7 format %8 length %9 "
@@ -128,6 +121,33 @@ private slots:
         addRow("ic04 1024 bytes", "ic04", bytes(1024), 'c', 32, 32, 4, 3, raw, InBoth);
         addRow("ic04 600 bytes", "ic04", bytes(600), 'c', 0, 0, 4, 0, unknown, None);
 
+        // ARGB payloads: the side comes from the type code, the length plays no part.
+        const uint argb = IconEntry::FormatArgb;
+        const QByteArray argbData = "ARGB" + bytes(100);
+        addRow("ic04 argb", "ic04", argbData, 'c', 16, 16, 32, 1, argb, InIcons);
+        addRow("ic05 argb", "ic05", argbData, 'c', 32, 32, 32, 1, argb, InIcons);
+        addRow("icsb argb", "icsb", argbData, 'b', 18, 18, 32, 1, argb, InIcons);
+        addRow("icsB argb", "icsB", argbData, 'B', 36, 36, 32, 1, argb, InIcons);
+        addRow("sb24 argb", "sb24", argbData, 'b', 24, 24, 32, 1, argb, InIcons);
+        addRow("SB24 argb", "SB24", argbData, 'B', 48, 48, 32, 1, argb, InIcons);
+        addRow("ic04 argb of 1024 bytes", "ic04", "ARGB" + bytes(1020), 'c', 16, 16, 32, 1, argb,
+            InIcons);
+        addRow("ic04 argb signature alone", "ic04", QByteArray("ARGB"), 'c', 16, 16, 32, 1, argb,
+            InIcons);
+        addRow("ic07 argb: unknown size", "ic07", argbData, 'c', 0, 0, 0, 0, unknown, None,
+            { "parseIconEntryInfo(): Failed, ARGB icon of unknown size. OSType: \"ic07\"" });
+        addRow("argb under a code outside the pattern", "i123", argbData, 0, 0, 0, 0, 0, unknown,
+            None, { noMatch("i123") });
+        addRow("argb in lower case is pixel data", "ic04", "argb" + bytes(1020), 'c', 32, 32, 4, 3,
+            raw, InBoth);
+        // A bare JPEG 2000 codestream: start of codestream, then the size marker.
+        addRow("it32 codestream", "it32", Icns::hex("FF4FFF51") + bytes(60), 't', 0, 0, 0, 1, jp2,
+            InIcons);
+        addRow("ICN# codestream", "ICN#", Icns::hex("FF4FFF51") + bytes(252), 'N', 0, 0, 0, 1, jp2,
+            InIcons);
+        addRow("start of codestream alone is pixel data", "ICN#",
+            Icns::hex("FF4FFF52") + bytes(252), 'N', 32, 32, 1, 3, raw, InBoth);
+
         // The payload length decides, not the mask suffix.
         addRow(
             "ICN# 128: one picture, a mask", "ICN#", bytes(128), 'N', 32, 32, 1, 2, raw, InMasks);
@@ -138,11 +158,20 @@ private slots:
         addRow("ICON length 0", "ICON", bytes(64), 0u, 'N', 0, 0, 1, 0, unknown, None);
         addRow("icm# length 0", "icm#", bytes(64), 0u, 'm', 16, 12, 1, 1, raw, InIcons);
         addRow("icm# length 5", "icm#", bytes(64), 5u, 'm', 16, 12, 1, 1, raw, InIcons);
-        // Run-length types whose payload length happens to be a whole square are
-        // taken as uncompressed data.
+        // The 32-bit codes of a known group keep their side: uncompressed only at exactly
+        // four bytes a pixel, run-length coded at any other length, also one that makes
+        // another whole square.
         addRow("is32 1024", "is32", bytes(1024), 's', 16, 16, 32, 1, raw, InIcons);
-        addRow("it32 16384", "it32", bytes(16384), 't', 64, 64, 32, 1, raw, InIcons);
-        addRow("il32 2048", "il32", bytes(2048), 'l', 16, 16, 32, 3, raw, InBoth);
+        addRow("it32 65536", "it32", bytes(65536), 't', 128, 128, 32, 1, raw, InIcons);
+        addRow("ih32 9216", "ih32", bytes(9216), 'h', 48, 48, 32, 1, raw, InIcons);
+        addRow("it32 16384", "it32", bytes(16384), 't', 128, 128, 32, 1, rle, InIcons);
+        addRow("il32 2048", "il32", bytes(2048), 'l', 32, 32, 32, 1, rle, InIcons);
+        addRow("is32 256", "is32", bytes(256), 's', 16, 16, 32, 1, rle, InIcons);
+        addRow("xt32: a letter before the group", "xt32", bytes(16384), 't', 128, 128, 32, 1, rle,
+            InIcons);
+        // Without a fixed side (another group, or a mask suffix) the length decides.
+        addRow("ic32 2048", "ic32", bytes(2048), 'c', 16, 16, 32, 3, raw, InBoth);
+        addRow("t32# 16384", "t32#", bytes(16384), 't', 64, 64, 32, 2, raw, InMasks);
         addRow("im32: mini before 32-bit", "im32", bytes(700), 'm', 16, 12, 32, 1, raw, InIcons);
         addRow("ic32: unknown group", "ic32", bytes(700), 'c', 0, 0, 32, 1, rle, InIcons,
             { unknownGroup("ic32") });
@@ -158,8 +187,13 @@ private slots:
             "three digits", "i123", bytes(128), 0, 0, 0, 0, 0, unknown, None, { noMatch("i123") });
         const QByteArray highByte("ic\xe9"
                                   "8");
+        // Bytes outside printable ASCII are logged as \xNN, never raw.
         addRow("byte above 127", highByte, bytes(128), 0, 0, 0, 0, 0, unknown, None,
-            { noMatch(asLogged(highByte)) });
+            { noMatch("ic\\xe98") });
+        addRow("control bytes", "\x1b[2J", bytes(128), 0, 0, 0, 0, 0, unknown, None,
+            { noMatch("\\x1b[2J") });
+        addRow("control byte before a zero", QByteArray("\x7f\0cs", 4), bytes(128), 0, 0, 0, 0, 0,
+            unknown, None, { noMatch("\\x7f") });
         addRow("first byte zero", QByteArray("\0cs8", 4), bytes(128), 0, 0, 0, 0, 0, unknown, None,
             { noMatch(QString()) });
         addRow(

@@ -150,14 +150,14 @@ private slots:
             { "modern-icp4-tauri.icns", { 10, {} } },
             { "modern-pillow2.icns", { 5, {} } },
             { "modern-sparkle-autoupdate.icns", { 4, {} } },
-            { "odd-actoolNested-tauri.icns", { 9, {} } },
+            { "odd-actoolNested-tauri.icns", { 10, {} } },
             // An AppleSingle wrapper: no ICNS root at the start.
             { "odd-appleSingle-alephone.icns",
                 { 0, { "parseIconEntryInfo(): Failed, OSType doesn't match: \"\"" } } },
             // The root's length runs past the end of the file.
             { "odd-crlf-python-IDLE.icns", { 0, incomplete } },
             { "odd-crlf-tk-wish.icns", { 0, incomplete } },
-            { "odd-darkVariant-openinterminal.icns", { 1, {} } },
+            { "odd-darkVariant-openinterminal.icns", { 2, {} } },
             { "odd-maskFirst-transmission-2021.icns", { 10, {} } },
             { "odd-truncated-pillow-oom.icns", { 0, incomplete } },
             { "variant-odrp-python-BuildApplet.icns", { 26, {} } },
@@ -350,6 +350,26 @@ private slots:
             { "fixture-rustIcns-ICON.icns", "ICON", 0, 0, 0xff000000 },
             { "fixture-rustIcns-ICON.icns", "ICON", 23, 1, 0xffffffff },
             { "fixture-rustIcns-ICON.icns", "ICON", 16, 16, 0xff000000 },
+            // ARGB: the alpha, red, green and blue planes, as stored (not premultiplied).
+            { "modern-argb-kitty.icns", "ic04", 4, 3, 0xffcbb6a8 },
+            { "modern-argb-kitty.icns", "ic04", 4, 2, 0xecfeffff },
+            { "modern-argb-kitty.icns", "ic04", 3, 4, 0xfff6f5f4 },
+            { "modern-argb-kitty.icns", "ic04", 4, 1, 0x15e7e7e7 },
+            { "modern-argb-kitty.icns", "ic04", 0, 0, 0x00000000 },
+            { "modern-argb-transmission-2020.icns", "ic05", 16, 16, 0xff000000 },
+            { "modern-argb-transmission-2020.icns", "ic05", 3, 8, 0x6b999999 },
+            { "modern-argb-transmission-2020.icns", "ic05", 6, 3, 0x05666666 },
+            { "modern-argb-transmission-2020.icns", "ic05", 31, 31, 0x00000000 },
+            { "odd-actoolNested-tauri.icns", "ic05", 6, 4, 0xffbfc59a },
+            { "odd-actoolNested-tauri.icns", "ic05", 6, 3, 0x40bfc38f },
+            { "odd-actoolNested-tauri.icns", "ic04", 3, 1, 0x40c7c383 },
+            { "fixture-icnsutil-icsB-argb.icns", "icsB", 0, 0, 0xffff0000 },
+            { "fixture-icnsutil-icsB-argb.icns", "icsB", 3, 9, 0xff00ff00 },
+            { "fixture-icnsutil-icsB-argb.icns", "icsB", 35, 35, 0xff0000ff },
+            // JPEG 2000 (RGBA, 256 x 256), as Pillow decodes the same stream.
+            { "jp2-tk-2012.icns", "ic08", 128, 128, 0xff6693cb },
+            { "jp2-tk-2012.icns", "ic08", 195, 42, 0x16dce8f3 },
+            { "jp2-tk-2012.icns", "ic08", 0, 0, 0x00000000 },
         };
         for (const Row &r : rows)
             QTest::addRow("%s %s (%d,%d)", r.name, r.subType, r.x, r.y)
@@ -369,6 +389,9 @@ private slots:
             if (reader.jumpToImage(i) && reader.subType() == subType)
                 found = i;
         QVERIFY2(found >= 0, qPrintable(subType));
+        if (indexOf(corpusFile(name)).at(found).dataFormat == IconEntry::FormatJpeg2000
+            && !haveOpenJpeg())
+            QSKIP("JPEG 2000 is read through OpenJPEG, which this build lacks");
         const QImage image = reader.read();
         QVERIFY(!image.isNull());
         QCOMPARE(hexRgb(image.pixel(at)), hexRgb(argb));

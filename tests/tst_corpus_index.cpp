@@ -12,8 +12,8 @@
 //   ("ic04" 16, "ic05" 32, "icsB" 36);
 // - run-length "icp4"/"icp5" and the "info" property lists fit no geometry and are
 //   dropped without a word;
-// - blocks with non-ASCII type codes fail the type-code pattern with a warning, and
-//   what they nest is never looked at;
+// - blocks with non-ASCII type codes that hold a chain of blocks are nested families:
+//   their pictures are named with the container's code in hex, their "info" skipped;
 // - a root longer than the file fails the whole scan.
 
 #include "testsupport.h"
@@ -23,11 +23,10 @@
 
 namespace {
 
-QString noMatch(const QByteArray &latin1)
+QString noMatch(const QByteArray &text)
 {
-    // The type-code text goes out in the local 8-bit encoding and comes back as UTF-8.
     return QStringLiteral("parseIconEntryInfo(): Failed, OSType doesn't match: \"%1\"")
-        .arg(QString::fromUtf8(QString::fromLatin1(latin1).toLocal8Bit()));
+        .arg(QString::fromLatin1(text));
 }
 
 QString incomplete()
@@ -114,11 +113,11 @@ private slots:
 
         row("odd-maskFirst-transmission-2021.icns",
             split("is32 il32 ic07 ic08 ic09 ic10 ic11 ic12 ic13 ic14"));
-        // The appearance blocks FB EC 73 24 and F2 29 92 8F are no picture types; the
-        // "ic14" and the dark "ic09" inside them are not indexed.
-        row("odd-actoolNested-tauri.icns", split("ic12 ic07 ic13 ic08 ic04 ic09 ic05 ic10 ic11"),
-            { noMatch("\xfb\xecs$") });
-        row("odd-darkVariant-openinterminal.icns", split("ic09"), { noMatch("\xf2)\x92\x8f") });
+        // The asset compiler's blocks FB EC 73 24 (a rendition for the 256@2x slot) and
+        // F2 29 92 8F (the dark appearance) each nest a picture and an "info".
+        row("odd-actoolNested-tauri.icns",
+            split("ic12 ic07 ic13 ic08 ic04 ic09 ic05 ic10 ic11 fbec7324-ic14"));
+        row("odd-darkVariant-openinterminal.icns", split("ic09 f229928f-ic09"));
 
         row("fixture-icnsutil-sb24-png.icns", split("sb24"));
         row("fixture-icnsutil-icsB-argb.icns", split("icsB"));

@@ -94,8 +94,8 @@ private slots:
             filler) << false << QStringList { tooLargeWarning(46336, 46336, "icl8") };
         QTest::newRow("1-bit 46336x46336") << listedOnly("ICON", 46336u * 46336u / 8 + 8,
             filler) << false << QStringList { tooLargeWarning(46336, 46336, "ICON") };
-        QTest::newRow("24-bit raw 32752x32752") << listedOnly("it32", 32752u * 32752u * 4 + 8,
-            filler) << false << QStringList { tooLargeWarning(32752, 32752, "it32") };
+        QTest::newRow("24-bit raw 32752x32752") << listedOnly("ic32", 32752u * 32752u * 4 + 8,
+            filler) << false << QStringList { tooLargeWarning(32752, 32752, "ic32") };
         QTest::newRow("8-bit just over the limit") << listedOnly("icl8", 8208u * 8208u + 8,
             filler) << false << QStringList { tooLargeWarning(8208, 8208, "icl8") };
         QTest::newRow("png declaring 100000x100000")
@@ -354,17 +354,18 @@ private slots:
         QCOMPARE(r.position, qMin<qint64>(data.size(), width * height * 4));
     }
 
-    // A raw 64x64 "it32" through the index: four bytes a pixel, the fourth unused.
+    // A raw 128x128 "it32" through the index: four bytes a pixel, the fourth unused.
     void raw24ThroughTheIndex()
     {
         QByteArray data;
-        for (int p = 0; p < 64 * 64; ++p)
+        for (int p = 0; p < 128 * 128; ++p)
             data += Icns::concat({ QByteArray(1, char(p)), QByteArray(1, char(p >> 4)),
                 QByteArray(1, char(255 - p)), QByteArray(1, char(0x5a)) });
         const ReadResult r = readPicture(Icns::root({ Icns::block("it32", data) }));
         QVERIFY(r.ok);
-        COMPARE_PIXELS(r.image,
-            pixelsOf(64, 64, [](int p) { return qRgb(p & 255, (p >> 4) & 255, (255 - p) & 255); }));
+        COMPARE_PIXELS(r.image, pixelsOf(128, 128, [](int p) {
+            return qRgb(p & 255, (p >> 4) & 255, (255 - p) & 255);
+        }));
     }
 
     void runLength_data()
@@ -447,6 +448,77 @@ private slots:
         QCOMPARE(r.image.format(), QImage::Format_RGB32);
         COMPARE_PIXELS(r.image, expected);
         QCOMPARE(r.position, endPosition);
+    }
+
+    // ARGB pictures: "ARGB", then the alpha, red, green and blue planes in the run
+    // coding of the 24-bit pictures, with no lead-in. Pixels no run reaches stay
+    // transparent.
+    void argb_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QImage>("expected");
+        QTest::addColumn<qint64>("endPosition");
+
+        // Alpha a literal run of 6; red a repeat of 6; green a literal of 2, a repeat of
+        // 3 across the row's end and a literal of 1; blue two repeats of 3.
+        QTest::newRow("every plane, runs across rows")
+            << "ARGB" + Icns::hex("05 102030405060 83AA 01B1B2 80B3 00B4 80C1 80C2")
+            << pixels(
+                   3, 2, { 0x10aab1c1, 0x20aab2c1, 0x30aab3c1, 0x40aab3c2, 0x50aab3c2, 0x60aab4c2 })
+            << qint64(24);
+        // A first plane byte of 0 is a literal run of one, not a lead-in.
+        QTest::newRow("no lead-in")
+            << "ARGB" + Icns::hex("00FF 8480 8301 8302 8303")
+            << pixels(
+                   3, 2, { 0xff010203, 0x80010203, 0x80010203, 0x80010203, 0x80010203, 0x80010203 })
+            << qint64(14);
+        // A literal run of 10 begins the 6-pixel alpha plane: its 7th value byte is the
+        // red plane's header, a repeat of 8 that stops at the plane's end.
+        QTest::newRow("planes ending mid-run")
+            << "ARGB" + Icns::hex("09 111213141516 8521 8531 8541 99")
+            << pixels(
+                   3, 2, { 0x11213141, 0x12213141, 0x13213141, 0x14213141, 0x15213141, 0x16213141 })
+            << qint64(17);
+        QTest::newRow("file ends in the red plane")
+            << "ARGB" + Icns::hex("85FF 02A1A2A3")
+            << pixels(
+                   3, 2, { 0xffa10000, 0xffa20000, 0xffa30000, 0xff000000, 0xff000000, 0xff000000 })
+            << qint64(10);
+        QTest::newRow("file ends in the alpha plane")
+            << "ARGB" + Icns::hex("014050") << pixels(3, 2, { 0x40000000, 0x50000000, 0, 0, 0, 0 })
+            << qint64(7);
+        QTest::newRow("file ends inside a run")
+            << "ARGB" + Icns::hex("0540") << pixels(3, 2, { 0x40000000, 0, 0, 0, 0, 0 })
+            << qint64(6);
+        QTest::newRow("signature alone")
+            << QByteArray("ARGB") << pixels(3, 2, { 0, 0, 0, 0, 0, 0 }) << qint64(4);
+    }
+    void argb()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QImage, expected);
+        QFETCH(qint64, endPosition);
+        const ReadResult r = readEntry(
+            data, makeEntry("ic04", 3, 2, 32, IconEntry::HoldsImage, IconEntry::FormatArgb));
+        QVERIFY(r.ok);
+        QCOMPARE(r.warnings, QStringList());
+        QCOMPARE(r.image.format(), QImage::Format_ARGB32);
+        COMPARE_PIXELS(r.image, expected);
+        QCOMPARE(r.position, endPosition);
+    }
+
+    // Through the index: the side comes from the type code, and the 8-bit mask of that
+    // size does not apply, since the picture carries its own alpha.
+    void argbThroughTheIndex()
+    {
+        const QByteArray planes = Icns::hex("FF80 FB80 FF11 FB11 FF22 FB22 FF33 FB33");
+        const ReadResult r = readPicture(Icns::root(
+            { Icns::block("ic04", "ARGB" + planes), Icns::block("s8mk", Icns::filled(256, 0)) }));
+        QVERIFY(r.ok);
+        QCOMPARE(r.warnings, QStringList());
+        QCOMPARE(r.image.format(), QImage::Format_ARGB32);
+        COMPARE_PIXELS(
+            r.image, pixelsOf(16, 16, [](int) { return qRgba(0x11, 0x22, 0x33, 0x80); }));
     }
 
     // Pixels that no run reaches, because the file ends early, are opaque black.

@@ -4,6 +4,7 @@
 #include "family.h"
 #include "icnsfixture.h"
 #include "runencoder.h"
+#include "runlength.h"
 #include "testsupport.h"
 
 namespace {
@@ -61,13 +62,12 @@ QVector<QPair<QByteArray, QByteArray>> blocksOf(const QByteArray &file)
     return blocks;
 }
 
-IconFamily allSlots(bool classic, bool argb = true)
+IconFamily allSlots(bool classic)
 {
     IconFamily family;
     quint32 seed = 1;
     for (const FamilySlot &slot : familySlots())
-        if (argb || slot.payload != FamilySlot::Argb)
-            family.pictures.append({ slot.type, testPicture(slot.side, ++seed) });
+        family.pictures.append({ slot.type, testPicture(slot.side, ++seed) });
     if (classic) {
         for (const FamilySlot &slot : classicSlots())
             family.pictures.append({ slot.type, testPicture(slot.side, ++seed) });
@@ -126,6 +126,40 @@ private slots:
     {
         QCOMPARE(encodePlanes({ Icns::filled(3, 5), Icns::filled(3, 5), Icns::bytes(2) }).toHex(),
             Icns::hex("800580050100 01").toHex());
+    }
+
+    // The decoder gives back what the encoder was given, plane by plane, for planes
+    // of every kind of run and for lengths around the run limits.
+    void runCodingRoundTrip_data()
+    {
+        QTest::addColumn<int>("pixels");
+        for (const int pixels : { 1, 2, 3, 127, 128, 129, 130, 131, 256, 1000, 4096 })
+            QTest::addRow("%d pixels", pixels) << pixels;
+    }
+
+    void runCodingRoundTrip()
+    {
+        QFETCH(int, pixels);
+        QVector<QByteArray> planes;
+        quint32 seed = quint32(pixels);
+        for (int p = 0; p < 4; ++p) {
+            QByteArray plane(pixels, '\0');
+            for (int i = 0; i < pixels; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                // Stretches of equal values of every length, between noise.
+                plane[i] = (i / (p + 2)) % 3 == 0 ? char(seed >> 16) : char(i / 50 + p);
+            }
+            planes.append(plane);
+        }
+        const QByteArray coded = encodePlanes(planes);
+        QVector<quint32> words(pixels, 0);
+        const int shifts[] = { 24, 16, 8, 0 };
+        QCOMPARE(decodeRunLengthPlanes(reinterpret_cast<const uchar *>(coded.constData()),
+                     coded.size(), words.data(), quint32(pixels), shifts, 4, 0),
+            qint64(coded.size()));
+        for (int p = 0; p < 4; ++p)
+            for (int i = 0; i < pixels; ++i)
+                QCOMPARE(quint8(words.at(i) >> shifts[p]), quint8(planes.at(p).at(i)));
     }
 
     // A 16 x 16 ARGB picture: the top half opaque red, the bottom half transparent. Each
@@ -227,14 +261,14 @@ private slots:
     void readsBack_data()
     {
         QTest::addColumn<bool>("classic");
-        QTest::newRow("PNG slots") << false;
+        QTest::newRow("app icon") << false;
         QTest::newRow("with classic slots") << true;
     }
 
     void readsBack()
     {
         QFETCH(bool, classic);
-        const IconFamily family = allSlots(classic, false);
+        const IconFamily family = allSlots(classic);
         BufferHandler h(encodeFamily(family));
         MessageLog log;
         QCOMPARE(h.handler.imageCount(), family.pictures.size());
@@ -249,6 +283,41 @@ private slots:
                 COMPARE_PIXELS(premultiplied(decoded), premultiplied(picture.image));
             else
                 COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), picture.image);
+        }
+        QCOMPARE(log.warnings(), QStringList());
+    }
+
+    // The dark appearance: one block after the others holding the dark pictures' blocks
+    // in slot order, listed in the table of contents like every block, its pictures
+    // named by the family's code.
+    void darkFamily()
+    {
+        IconFamily family;
+        family.pictures.append({ osType("ic09"), testPicture(512, 3) });
+        family.pictures.append({ osType("ic04"), testPicture(16, 4) });
+        family.dark.append({ osType("ic09"), testPicture(512, 5) });
+        family.dark.append({ osType("ic04"), testPicture(16, 6) });
+        const QByteArray file = encodeFamily(family);
+        const auto blocks = blocksOf(file);
+        QCOMPARE(blocks.size(), 4);
+        QCOMPARE(blocks.at(3).first, osTypeBytes(DarkFamilyType));
+        QCOMPARE(blocks.at(3).second.mid(8),
+            encodeFamilyPicture(family.dark.at(1)) + encodeFamilyPicture(family.dark.at(0)));
+        QCOMPARE(blocks.at(0).second.size(), 8 + 3 * 8);
+
+        BufferHandler h(file);
+        MessageLog log;
+        QCOMPARE(h.handler.imageCount(), 4);
+        const QVector<QPair<QByteArray, QImage>> expected { { "ic04", family.pictures.at(1).image },
+            { "ic09", family.pictures.at(0).image }, { "fdd92fa8-ic04", family.dark.at(1).image },
+            { "fdd92fa8-ic09", family.dark.at(0).image } };
+        for (int i = 0; i < expected.size(); ++i) {
+            QVERIFY(h.handler.jumpToImage(i));
+            QCOMPARE(
+                h.handler.option(QImageIOHandler::SubType).toByteArray(), expected.at(i).first);
+            QImage decoded;
+            QVERIFY(h.handler.read(&decoded));
+            COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), expected.at(i).second);
         }
         QCOMPARE(log.warnings(), QStringList());
     }

@@ -3,122 +3,13 @@
 // bounded by the file, a writable device never grows, and a sequential device is
 // refused without being read.
 
-#include "icnsfixture.h"
-#include "testsupport.h"
+#include "allocationmeter.h"
+#include "decodesupport.h"
+#include "jpeg2000.h"
 
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <atomic>
-#include <cerrno>
-#include <cstddef>
-
-// The allocation meter: every malloc, calloc, realloc and aligned allocation of the
-// process, Qt's included (QImage allocates with malloc, not operator new), passes
-// through these wrappers while a test measures. Sanitizers bring allocators of their
-// own, so there the meter is left out and the tests that need it skip.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VORLIX_NO_ALLOCATION_METER
-#endif
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)                            \
-    || __has_feature(memory_sanitizer)
-#define VORLIX_NO_ALLOCATION_METER
-#endif
-#endif
-
-namespace {
-
-std::atomic<bool> metering { false };
-std::atomic<size_t> largestRequest { 0 };
-std::atomic<size_t> totalRequested { 0 };
-
-void noteAllocation(size_t size)
-{
-    if (!metering.load(std::memory_order_relaxed))
-        return;
-    totalRequested.fetch_add(size, std::memory_order_relaxed);
-    size_t largest = largestRequest.load(std::memory_order_relaxed);
-    while (size > largest && !largestRequest.compare_exchange_weak(largest, size)) { }
-}
-
-// Measures what is requested while it lives: the largest single request, and the sum
-// of all requests (frees are not subtracted, so the sum bounds the peak from above).
-class AllocationMeter
-{
-public:
-    AllocationMeter()
-    {
-        largestRequest = 0;
-        totalRequested = 0;
-        metering = true;
-    }
-    ~AllocationMeter() { metering = false; }
-    static bool available()
-    {
-#ifdef VORLIX_NO_ALLOCATION_METER
-        return false;
-#else
-        return true;
-#endif
-    }
-    size_t largest() const
-    {
-        return largestRequest;
-    }
-    size_t total() const
-    {
-        return totalRequested;
-    }
-};
-
-} // namespace
-
-#ifndef VORLIX_NO_ALLOCATION_METER
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *pointer, size_t size);
-void *__libc_memalign(size_t alignment, size_t size);
-
-void *malloc(size_t size) noexcept
-{
-    noteAllocation(size);
-    return __libc_malloc(size);
-}
-void *calloc(size_t count, size_t size) noexcept
-{
-    size_t bytes = 0;
-    noteAllocation(__builtin_mul_overflow(count, size, &bytes) ? SIZE_MAX : bytes);
-    return __libc_calloc(count, size);
-}
-void *realloc(void *pointer, size_t size) noexcept
-{
-    noteAllocation(size);
-    return __libc_realloc(pointer, size);
-}
-void *memalign(size_t alignment, size_t size) noexcept
-{
-    noteAllocation(size);
-    return __libc_memalign(alignment, size);
-}
-void *aligned_alloc(size_t alignment, size_t size) noexcept
-{
-    noteAllocation(size);
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void **result, size_t alignment, size_t size) noexcept
-{
-    noteAllocation(size);
-    void *pointer = __libc_memalign(alignment, size);
-    if (!pointer)
-        return ENOMEM;
-    *result = pointer;
-    return 0;
-}
-}
-#endif
 
 namespace {
 
@@ -164,7 +55,18 @@ QString tooLarge(qint64 w, qint64 h, const char *type)
         .arg(QLatin1String(type));
 }
 
+QString cutShort(qint64 w, qint64 h, const char *type)
+{
+    return QStringLiteral("VorlixHandler::read(): Failed, image data of %1x%2 pixels is cut short. "
+                          "OSType: \"%3\"")
+        .arg(w)
+        .arg(h)
+        .arg(QLatin1String(type));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(IconEntry)
 
 class HostileTest : public QObject
 {
@@ -222,11 +124,17 @@ private slots:
         QTest::newRow("8-bit raw")
             << "raw_indexed_above_limit.icns" << tooLarge(8208, 8208, "icl8");
         QTest::newRow("24-bit raw, largest 32-bit length")
-            << "raw_rgb_above_limit.icns" << tooLarge(32752, 32752, "il32");
+            << "raw_rgb_above_limit.icns" << tooLarge(32752, 32752, "ic32");
         QTest::newRow("1-bit picture and mask")
             << "picture_and_mask_above_limit.icns" << tooLarge(65520, 65520, "ICON");
         QTest::newRow("PNG declaring 30000x30000")
             << "png_declares_huge_size.icns" << tooLarge(30000, 30000, "ic10");
+        if (haveOpenJpeg()) {
+            QTest::newRow("JPEG 2000 declaring 100000x100000")
+                << "jp2_declares_huge_size.icns" << tooLarge(100000, 100000, "ic10");
+            QTest::newRow("JPEG 2000 whose decoding needs 1 GiB")
+                << "jp2_working_memory_above_limit.icns" << tooLarge(8192, 8192, "ic10");
+        }
         QTest::newRow("PNG one column above")
             << "png_one_column_above_limit.icns" << tooLarge(8193, 8192, "ic10");
     }
@@ -245,35 +153,120 @@ private slots:
             QVERIFY2(meter.total() < MiB, qPrintable(QString::number(meter.total())));
     }
 
-    // The largest picture that is served: 8192 x 8192 at 32 bits is exactly 256 MiB, and
-    // so is its 8-bit mask made into a grey picture. Both blocks are listed by the
-    // table of contents far beyond the end of a 32-byte file, which holds none of
-    // their bytes: the picture is black and fully transparent, no single allocation
-    // exceeds the limit, the read as a whole stays below three such pictures, and the
-    // writable device does not grow.
-    void servesPictureAtLimit()
+    // The largest picture the limit allows, 8192 x 8192 at 32 bits with its 8-bit mask,
+    // both listed by the table of contents far beyond the end of a 32-byte file, which
+    // holds none of their bytes: refused before anything of its size is made.
+    void refusesEmptyPictureAtLimit()
     {
         const quint32 side = 8192;
         const QByteArray file = Icns::root({ Icns::block("TOC ",
-            Icns::header("il32", side * side * 4 + 8) + Icns::header("l8mk", side * side + 8)) });
+            Icns::header("ic32", side * side * 4 + 8) + Icns::header("l8mk", side * side + 8)) });
         BufferHandler h(file, QIODevice::ReadWrite);
-        AllocationLimit noQtLimit(0); // the handler's own limit is the point here
+        MessageLog log;
         QImage image;
         {
             AllocationMeter meter;
-            QVERIFY(h.handler.read(&image));
-            if (AllocationMeter::available()) {
-                QCOMPARE(meter.largest(), size_t(MaxImageBytes));
-                // The picture, the mask's grey picture and Qt's 8-bit copy of that for
-                // the alpha channel: about 576 MiB in all, under three full pictures.
-                QVERIFY2(meter.total() < 3 * size_t(MaxImageBytes),
-                    qPrintable(QString::number(meter.total())));
-            }
+            QVERIFY(!h.handler.read(&image));
+            if (AllocationMeter::available())
+                QVERIFY2(meter.total() < MiB, qPrintable(QString::number(meter.total())));
         }
-        QCOMPARE(image.size(), QSize(side, side));
-        QCOMPARE(image.pixel(0, 0), qRgba(0, 0, 0, 0));
-        QCOMPARE(image.pixel(side - 1, side - 1), qRgba(0, 0, 0, 0));
+        QCOMPARE(log.warnings(), QStringList { cutShort(side, side, "ic32") });
         QCOMPARE(h.bytes, file);
+    }
+
+    // Pictures with a side above 1024 are made only when the device holds enough bytes
+    // from the payload on to fill them: raw pixels all their bytes, run-length planes
+    // two bytes for every 130 pixels, PNG pixel data (IDAT) the raw scan lines / 1032.
+    // At 1024 and below, missing bytes still read as zero. A refusal allocates almost
+    // nothing.
+    void cutShortAtTheEdges_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<IconEntry>("entry"); // set by hand when the index cannot make it
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("warnings");
+
+        // A raw picture listed by the table of contents with `held` of its bytes.
+        auto raw = [](const char *type, quint32 side, int depth, int held) {
+            const quint32 length = side * side * quint32(depth) / 8 + 8;
+            return Icns::root({ Icns::block("TOC ", Icns::header(type, length)),
+                Icns::header(type, length) + Icns::filled(held, 0x23) });
+        };
+        const IconEntry none;
+        const QStringList noWarnings;
+        QTest::newRow("raw 1024, nothing") << raw("icl8", 1024, 8, 0) << none << true << noWarnings;
+        QTest::newRow("raw 1040, nothing") << raw("icl8", 1040, 8, 0) << none << false
+                                           << QStringList { cutShort(1040, 1040, "icl8") };
+        QTest::newRow("raw 1040, all bytes")
+            << raw("icl8", 1040, 8, 1040 * 1040) << none << true << noWarnings;
+        QTest::newRow("raw 1040, one byte short") << raw("icl8", 1040, 8,
+            1040 * 1040 - 1) << none << false << QStringList { cutShort(1040, 1040, "icl8") };
+        QTest::newRow("1-bit raw 1040, one byte short") << raw("ICON", 1040, 1,
+            1040 * 1040 / 8 - 1) << none << false << QStringList { cutShort(1040, 1040, "ICON") };
+        QTest::newRow("24-bit raw 1040, one byte short") << raw("ic32", 1040, 32,
+            1040 * 1040 * 4 - 1) << none << false << QStringList { cutShort(1040, 1040, "ic32") };
+
+        // Run-length planes: 1025 x 1024 pixels need 8074 runs of 130 in each plane.
+        auto runs = [](int count) {
+            QByteArray out;
+            for (int i = 0; i < count; ++i)
+                out += Icns::hex("FF40");
+            return out;
+        };
+        const int least = 3 * 8074;
+        const IconEntry rle1024
+            = makeEntry("it32", 1024, 1024, 32, IconEntry::HoldsImage, IconEntry::FormatRle24);
+        const IconEntry rle1025
+            = makeEntry("it32", 1025, 1024, 32, IconEntry::HoldsImage, IconEntry::FormatRle24);
+        QTest::newRow("run-length 1024, nothing") << QByteArray() << rle1024 << false << noWarnings;
+        QTest::newRow("run-length 1025, nothing")
+            << QByteArray() << rle1025 << false << QStringList { cutShort(1025, 1024, "it32") };
+        QTest::newRow("run-length 1025, shortest coding")
+            << runs(least) << rle1025 << true << noWarnings;
+        QTest::newRow("run-length 1025, one byte short") << runs(least).left(
+            2 * least - 1) << rle1025 << false << QStringList { cutShort(1025, 1024, "it32") };
+
+        // PNG: 1025 x 1024 RGBA has 1024 scan lines of 1 + 4100 bytes; 4199424 / 1032
+        // asks for 4070 bytes of pixel data. Bytes of nothing decode to nothing, so
+        // what is not refused here fails in Qt's decoder.
+        auto png = [](quint32 width, quint32 height, int idat) {
+            return Icns::root({ Icns::block("ic10",
+                Icns::hex("89504E470D0A1A0A")
+                    + pngChunk(
+                        "IHDR", Icns::be32(width) + Icns::be32(height) + Icns::hex("0806000000"))
+                    + (idat ? pngChunk("IDAT", Icns::filled(idat, 0)) : QByteArray())
+                    + pngChunk("IEND", {})) });
+        };
+        const QStringList qtFails { QStringLiteral(
+            "VorlixHandler::read(): Failed, compressed format \"png\" is not supported by your Qt "
+            "library or this file is corrupt. OSType: \"ic10\"") };
+        QTest::newRow("PNG 1024, nothing") << png(1024, 1024, 0) << none << false << qtFails;
+        QTest::newRow("PNG 1025, nothing")
+            << png(1025, 1024, 0) << none << false << QStringList { cutShort(1025, 1024, "ic10") };
+        QTest::newRow("PNG 1025, least pixel data")
+            << png(1025, 1024, 4070) << none << false << qtFails;
+        QTest::newRow("PNG 1025, one byte short") << png(1025, 1024, 4069) << none << false
+                                                  << QStringList { cutShort(1025, 1024, "ic10") };
+    }
+    void cutShortAtTheEdges()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(IconEntry, entry);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, warnings);
+        AllocationMeter meter;
+        const ReadResult r = entry.width ? readEntry(file, entry) : readPicture(file);
+        const size_t total = meter.total();
+        QCOMPARE(r.warnings, warnings);
+        QCOMPARE(r.ok, ok);
+        if (ok) {
+            const IconEntry &e = entry.width ? entry : IconEntry();
+            if (e.width)
+                QCOMPARE(r.image.size(), QSize(int(e.width), int(e.height)));
+        } else if (AllocationMeter::available() && warnings.size() == 1
+            && warnings.first().contains(QLatin1String("cut short"))) {
+            QVERIFY2(total < MiB, qPrintable(QString::number(total)));
+        }
     }
 
     // Lengths in the table of contents add up as 64-bit positions: three entries of

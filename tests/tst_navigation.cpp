@@ -2,6 +2,7 @@
 // option that names the current picture by its type code.
 
 #include "icnsfixture.h"
+#include "subtype.h"
 #include "testsupport.h"
 
 namespace {
@@ -103,6 +104,58 @@ private slots:
         QCOMPARE(second.at(4), '-');
         // A byte array, not a string.
         QCOMPARE(h.handler.option(QImageIOHandler::SubType).userType(), int(QMetaType::QByteArray));
+    }
+
+    // The sub-type's text, joined and split in one place: four characters for a
+    // printable container, eight lowercase hex digits otherwise.
+    void subTypeText_data()
+    {
+        QTest::addColumn<quint32>("container");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("text");
+
+        QTest::newRow("top level") << 0u << QByteArray("ic08") << QByteArray("ic08");
+        QTest::newRow("zero bytes in the code") << 0u << ZeroCode << ZeroCode;
+        QTest::newRow("variant") << osType("odrp") << QByteArray("ICN#") << QByteArray("odrp-ICN#");
+        QTest::newRow("selected") << osType("slct") << QByteArray("ic09")
+                                  << QByteArray("slct-ic09");
+        QTest::newRow("dark appearance")
+            << 0xfdd92fa8u << QByteArray("ic09") << QByteArray("fdd92fa8-ic09");
+        QTest::newRow("asset compiler's code")
+            << 0xfbec7324u << QByteArray("ic14") << QByteArray("fbec7324-ic14");
+        QTest::newRow("one control byte")
+            << 0x6f647201u << QByteArray("ic07") << QByteArray("6f647201-ic07");
+    }
+    void subTypeText()
+    {
+        QFETCH(quint32, container);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, text);
+        QCOMPARE(joinSubType(container, osTypeFromBytes(type)), text);
+        quint32 outer = 1, inner = 1;
+        QVERIFY(splitSubType(text, &outer, &inner));
+        QCOMPARE(outer, container);
+        QCOMPARE(inner, osTypeFromBytes(type));
+    }
+
+    void notASubType_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("three bytes") << QByteArray("ic0");
+        QTest::newRow("no separator") << QByteArray("odrpxICN#");
+        QTest::newRow("hex in upper case") << QByteArray("FDD92FA8-ic09");
+        QTest::newRow("hex of a printable code") << QByteArray("6f647270-ICN#");
+        QTest::newRow("unprintable container as bytes") << QByteArray("\xfd\xd9/\xa8-ic09");
+        QTest::newRow("type code 0") << QByteArray("odrp-\0\0\0\0", 9);
+    }
+    void notASubType()
+    {
+        QFETCH(QByteArray, text);
+        quint32 outer = 7, inner = 7;
+        QVERIFY(!splitSubType(text, &outer, &inner));
+        QCOMPARE(outer, 7u);
+        QCOMPARE(inner, 7u);
     }
 
     void nothingToNavigate_data()

@@ -258,7 +258,7 @@ private slots:
 
         const quint32 side = 1024;
         const QByteArray pixels
-            = Icns::root({ Icns::block("TOC ", Icns::header("il32", side * side * 4 + 8)) });
+            = Icns::root({ Icns::block("TOC ", Icns::header("ic32", side * side * 4 + 8)) });
         QImage picture(1024, 1024, QImage::Format_ARGB32);
         picture.fill(qRgba(10, 20, 30, 40));
         QByteArray png;

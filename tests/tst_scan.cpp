@@ -3,6 +3,7 @@
 // once-only scan behind every operation that needs the index.
 
 #include "icnsfixture.h"
+#include "subtype.h"
 #include "testsupport.h"
 
 namespace {
@@ -58,10 +59,7 @@ QStringList describe(const QVector<IconEntry> &list)
 {
     QStringList out;
     for (const IconEntry &e : list) {
-        QString text;
-        if (e.variant)
-            text = QString::fromLatin1(osTypeBytes(e.variant)) + QLatin1Char('-');
-        text += QString::fromLatin1(osTypeBytes(e.ostype));
+        const QString text = QString::fromLatin1(joinSubType(e.variant, e.ostype));
         out << QStringLiteral("%1@%2+%3").arg(text).arg(e.dataOffset).arg(e.dataLength);
     }
     return out;
@@ -226,6 +224,69 @@ private slots:
             << root({ Icns::toc({ clut }), clut, container("tile", { block("icnV", bytes(128)) }) })
             << true << QStringList { "clut@32+128", "tile-icnV@176+128" } << QStringList()
             << QStringList();
+        // Metadata is never a picture: a 128-byte property list would otherwise make a
+        // 32x32 1-bit picture, also where the table of contents lists it.
+        const QByteArray info = block("info", bytes(128));
+        QTest::newRow("info and name skipped")
+            << root({ info, block("name", bytes(128)), ics }) << true
+            << QStringList { "ics#@288+64" } << QStringList { "ics#@288+64" } << QStringList();
+        QTest::newRow("info listed in the table")
+            << root({ Icns::toc({ info, ics }), info, ics }) << true
+            << QStringList { "ics#@176+64" } << QStringList { "ics#@176+64" } << QStringList();
+
+        // Nested families: walked like variant containers, their metadata passed over.
+        const QByteArray dark("\xfd\xd9\x2f\xa8", 4);
+        const QByteArray actool("\xfb\xec\x73\x24", 4);
+        const QByteArray actoolDark("\xf2\x29\x92\x8f", 4);
+        QTest::newRow("selected family")
+            << root({ ics, container("slct", { ics, info }) }) << true
+            << QStringList { "ics#@16+64", "slct-ics#@96+64" }
+            << QStringList { "ics#@16+64", "slct-ics#@96+64" } << QStringList();
+        QTest::newRow("template family behind an icns header")
+            << root({ container("sbtp", { header("icns", 80), ics }) }) << true
+            << QStringList { "sbtp-ics#@32+64" } << QStringList { "sbtp-ics#@32+64" }
+            << QStringList();
+        QTest::newRow("dark family with its metadata") << root({ container(dark,
+            { Icns::toc({ ics }), info, block("name", bytes(128)), ics, block("icnV", bytes(128)),
+                block("clut", bytes(128)) }) }) << true << QStringList { "fdd92fa8-ics#@312+64" }
+                                                       << QStringList { "fdd92fa8-ics#@312+64" }
+                                                       << QStringList();
+        QTest::newRow("dark family damaged")
+            << root({ container(dark, { ics, header("ICN#", 4), bytes(20) }) }) << true
+            << QStringList { "fdd92fa8-ics#@24+64" } << QStringList { "fdd92fa8-ics#@24+64" }
+            << QStringList { containerWarning("\\xfd\\xd9/\\xa8", 96, 20) };
+        QTest::newRow("selected family of no blocks")
+            << root({ block("slct", bytes(128)), ics }) << true << QStringList { "ics#@152+64" }
+            << QStringList { "ics#@152+64" } << QStringList { containerWarning("slct", 24, 120) };
+        // A code outside the type-code pattern whose payload is a chain of blocks.
+        QTest::newRow("unknown code holding a chain")
+            << root({ container(actool, { block("info", bytes(20)), icn }) }) << true
+            << QStringList { "fbec7324-ICN#@52+256" } << QStringList { "fbec7324-ICN#@52+256" }
+            << QStringList();
+        QTest::newRow("unknown code holding a chain behind an icns header")
+            << root({ container(actoolDark, { header("icns", 80), ics }) }) << true
+            << QStringList { "f229928f-ics#@32+64" } << QStringList { "f229928f-ics#@32+64" }
+            << QStringList();
+        QTest::newRow("unknown code, last inner block runs past")
+            << root({ block(actool, header("ics#", 100) + bytes(64)), ics }) << true
+            << QStringList { "ics#@96+64" } << QStringList { "ics#@96+64" }
+            << QStringList { noMatch("\\xfb\\xecs$") };
+        QTest::newRow("unknown code, inner block shorter than a header")
+            << root({ block(actool, header("ics#", 4) + bytes(64)), ics }) << true
+            << QStringList { "ics#@96+64" } << QStringList { "ics#@96+64" }
+            << QStringList { noMatch("\\xfb\\xecs$") };
+        QTest::newRow("unknown code, icns header alone")
+            << root({ block(actool, header("icns", 8)), ics }) << true
+            << QStringList { "ics#@32+64" } << QStringList { "ics#@32+64" }
+            << QStringList { noMatch("\\xfb\\xecs$") };
+        QTest::newRow("unknown code, empty")
+            << root({ block(actool), ics }) << true << QStringList { "ics#@24+64" }
+            << QStringList { "ics#@24+64" } << QStringList { noMatch("\\xfb\\xecs$") };
+        // Variant containers stay flat: metadata inside them is classified like any block.
+        QTest::newRow("info inside a variant container")
+            << root({ container("odrp", { info }) }) << true << QStringList { "odrp-info@24+128" }
+            << QStringList() << QStringList();
+
         QTest::newRow("icns inside the root")
             << root({ block("icns", ics), icn }) << true << QStringList { "ICN#@96+256" }
             << QStringList { "ICN#@96+256" } << QStringList();

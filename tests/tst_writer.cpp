@@ -171,8 +171,6 @@ private slots:
             Icns::concat({ Icns::header("icns", n + 32), Icns::header("TOC ", 16),
                 Icns::header(type, n + 8), Icns::header(type, n + 8) }));
         QCOMPARE(bytes.mid(32, payload.size()), payload);
-        if (payload == "ARGB")
-            return; // read back in the family tests
         BufferHandler h(bytes);
         QCOMPARE(h.handler.option(QImageIOHandler::SubType).toByteArray(), type);
         QImage decoded;

@@ -1,122 +1,77 @@
-#include "sheet.h"
+// vorlix sheet: all pictures of a file side by side on one PNG.
 
-#include "bitmapfont.h"
+#include "commands.h"
 
-#include <QPainter>
+#include "console.h"
+#include "contactsheet.h"
+#include "pictures.h"
+
+#include <QCommandLineParser>
 
 namespace {
 
-constexpr int margin = 12;
-constexpr int gap = 12;
-constexpr int labelGap = 6;
-constexpr int lineGap = 4;
-constexpr int fontScale = 2;
-constexpr int checkerSize = 8;
-constexpr int maxRowWidth = 8192;
+const char sheetHelp[]
+    = "Usage: vorlix sheet [--force] FILE OUT.png\n"
+      "\n"
+      "Draws all pictures of FILE side by side at their natural size, each on a\n"
+      "checkerboard so that transparency shows and labelled with its sub-type and\n"
+      "size, and saves that as one PNG picture. Pictures that cannot be read get a\n"
+      "red label and make the exit status 1.\n"
+      "\n"
+      "Options:\n"
+      "  -f, --force  replace OUT when it exists\n"
+      "\n"
+      "Exit status: 0 when the sheet holds every picture, 1 when some picture or\n"
+      "the sheet failed, 2 for wrong usage.";
 
-const QColor background(255, 255, 255);
-const QColor checkerLight(230, 230, 230);
-const QColor checkerDark(190, 190, 190);
-const QColor labelColour(0, 0, 0);
-const QColor errorColour(200, 0, 0);
-
-int labelWidth(const QStringList &label)
+int sheet(const QStringList &arguments)
 {
-    int width = 0;
-    for (const QString &line : label)
-        width = qMax(width, BitmapFont::textWidth(line, fontScale));
-    return width;
-}
+    QCommandLineParser parser;
+    parser.addOption(forceOption());
+    const int status = parse(parser, sheetCommand, arguments, 2, 2);
+    if (status >= 0)
+        return status;
+    const QString in = parser.positionalArguments().at(0);
+    const QString out = parser.positionalArguments().at(1);
 
-int labelHeight(const QStringList &label)
-{
-    if (label.isEmpty())
-        return 0;
-    return label.size() * BitmapFont::textHeight(fontScale) + (label.size() - 1) * lineGap;
-}
-
-int cellWidth(const SheetCell &cell)
-{
-    return qMax(cell.image.width(), labelWidth(cell.label));
-}
-
-struct Row
-{
-    int first = 0;
-    int count = 0;
-    int height = 0; // of the tallest picture with its label
-};
-
-QVector<Row> layoutRows(const QVector<SheetCell> &cells, int *sheetWidth)
-{
-    QVector<Row> rows;
-    int x = 0;
-    *sheetWidth = 0;
-    for (int i = 0; i < cells.size(); ++i) {
-        const int width = cellWidth(cells.at(i));
-        if (rows.isEmpty() || (rows.last().count > 0 && x + gap + width > maxRowWidth)) {
-            rows.append(Row { i, 0, 0 });
-            x = -gap;
+    QVector<SheetCell> cells;
+    int unreadable = 0;
+    const PictureFile file = readPictures(in, [&](Picture &picture) {
+        const QString type = displayType(picture.subType);
+        if (picture.image.isNull()) {
+            ++unreadable;
+            pictureError(in, picture);
+            cells.append({ QImage(), { type, QStringLiteral("unreadable") } });
+            return;
         }
-        Row &row = rows.last();
-        x += gap + width;
-        ++row.count;
-        row.height = qMax(
-            row.height, cells.at(i).image.height() + labelGap + labelHeight(cells.at(i).label));
-        *sheetWidth = qMax(*sheetWidth, x);
+        cells.append({ picture.image, { type, sizeText(picture.image.size()) } });
+    });
+    if (!file.error.isEmpty()) {
+        fileError(in, file.error);
+        return SomeFileFailed;
     }
-    return rows;
-}
-
-void drawCheckerboard(QPainter *painter, const QRect &area)
-{
-    painter->fillRect(area, checkerLight);
-    for (int y = 0; y < area.height(); y += checkerSize)
-        for (int x = (y / checkerSize) % 2 ? 0 : checkerSize; x < area.width();
-             x += 2 * checkerSize)
-            painter->fillRect(
-                QRect(area.x() + x, area.y() + y, checkerSize, checkerSize) & area, checkerDark);
+    if (unreadable == file.count) {
+        fileError(in, QStringLiteral("no picture could be read; no sheet made"));
+        return SomeFileFailed;
+    }
+    if (refuseToOverwrite(out, parser.isSet(forceOption())))
+        return SomeFileFailed;
+    const QImage picture = makeSheet(cells);
+    if (picture.isNull()) {
+        fileError(out, QStringLiteral("the sheet is too large to make"));
+        return SomeFileFailed;
+    }
+    if (!savePng(picture, out))
+        return SomeFileFailed;
+    Console::out(QStringLiteral("%1: sheet of %2 %3, %4")
+                     .arg(out)
+                     .arg(file.count)
+                     .arg(file.count == 1 ? "picture" : "pictures")
+                     .arg(sizeText(picture.size())));
+    return unreadable == 0 ? Success : SomeFileFailed;
 }
 
 } // namespace
 
-QImage makeSheet(const QVector<SheetCell> &cells)
-{
-    int contentWidth = 0;
-    const QVector<Row> rows = layoutRows(cells, &contentWidth);
-    int contentHeight = -gap;
-    for (const Row &row : rows)
-        contentHeight += gap + row.height;
-
-    QImage sheet(
-        contentWidth + 2 * margin, qMax(contentHeight, 0) + 2 * margin, QImage::Format_ARGB32);
-    if (sheet.isNull())
-        return sheet;
-    sheet.fill(background);
-
-    int top = margin;
-    for (const Row &row : rows) {
-        int left = margin;
-        for (int i = row.first; i < row.first + row.count; ++i) {
-            const SheetCell &cell = cells.at(i);
-            const int width = cellWidth(cell);
-            {
-                QPainter painter(&sheet);
-                const QRect area(
-                    QPoint(left + (width - cell.image.width()) / 2, top), cell.image.size());
-                drawCheckerboard(&painter, area);
-                painter.drawImage(area.topLeft(), cell.image);
-            }
-            int y = top + cell.image.height() + labelGap;
-            for (const QString &line : cell.label) {
-                BitmapFont::drawText(&sheet,
-                    QPoint(left + (width - BitmapFont::textWidth(line, fontScale)) / 2, y), line,
-                    cell.image.isNull() ? errorColour : labelColour, fontScale);
-                y += BitmapFont::textHeight(fontScale) + lineGap;
-            }
-            left += width + gap;
-        }
-        top += row.height + gap;
-    }
-    return sheet;
-}
+const Command sheetCommand
+    = { "sheet", "draw all pictures of a file onto one PNG", sheetHelp, sheet };

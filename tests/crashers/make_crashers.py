@@ -25,6 +25,14 @@ def root(*blocks):
     return header(b'icns', len(body) + 8) + body
 
 
+def codestream_header(width, height, components, tile=0):
+    """The start of a bare JPEG 2000 codestream: SOC and the SIZ marker, 8-bit
+    components, one tile unless given; nothing decodable after it."""
+    siz = struct.pack('>HIIIIIIIIH', 0, width, height, 0, 0, tile or width, tile or height, 0, 0,
+                      components) + b'\x07\x01\x01' * components
+    return b'\xff\x4f\xff\x51' + struct.pack('>H', len(siz) + 2) + siz
+
+
 def png_chunk(kind, data):
     return be32(len(data)) + kind + data + be32(zlib.crc32(kind + data))
 
@@ -59,12 +67,19 @@ FILES = {
     'png_length_wrapped': root(block(b'TOC ', header(b'ic08', 4)), block(b'ic08', png_header(16, 16))),
     # A PNG declaring 30000 x 30000 pixels, far above the picture limit.
     'png_declares_huge_size': root(block(b'ic10', png_header(30000, 30000))),
+    # JPEG 2000 headers declaring a picture far above the limit (bare codestream), and
+    # one whose picture fits but whose decoding would not: OpenJPEG keeps 4 bytes per
+    # sample of each of the 4 components (JP2 boxes around the codestream).
+    'jp2_declares_huge_size': root(block(b'ic10', codestream_header(100000, 100000, 3) + bytes(32))),
+    'jp2_working_memory_above_limit': root(block(b'ic10', b'\0\0\0\x0cjP  \r\n\x87\n'
+        + struct.pack('>I', 8 + 45 + 12) + b'jp2c' + codestream_header(8192, 8192, 4)
+        + bytes(12))),
     # A PNG one column above the limit (8193 x 8192 x 4 bytes > 256 MiB).
     'png_one_column_above_limit': root(block(b'ic10', png_header(8193, 8192))),
     # 24-bit raw pixels of 32752 x 32752 by the block's length, the largest square that
     # a 32-bit length can describe at four bytes a pixel. It is the last block: its
     # payload skip runs off the end.
-    'raw_rgb_above_limit': root(header(b'il32', 32752 * 32752 * 4 + 8)),
+    'raw_rgb_above_limit': root(header(b'ic32', 32752 * 32752 * 4 + 8)),
     # 8-bit raw pixels of 8208 x 8208, the smallest square above the limit at depth 8.
     'raw_indexed_above_limit': root(header(b'icl8', 8208 * 8208 + 8) + bytes(64)),
     # A 1-bit picture followed by its mask, 65520 x 65520 by the block's length.

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,6 +119,58 @@ bool samePixels(const QImage &a, const QImage &b)
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
+// Every kind of run and of transparency: opaque stretches, an alpha ramp, noise.
+QImage testPicture(int side, quint32 seed = 1)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int(seed >> 16) & 0xff;
+            const int alpha = y < side / 3 ? 255 : y < side * 2 / 3 ? x * 255 / side : noise;
+            image.setPixel(x, y, qRgba(x < side / 2 ? 200 : noise, y * 255 / side, x ^ y, alpha));
+        }
+    }
+    return image;
+}
+
+// The slots of an app icon in the order pack writes them: type, .iconset name, side.
+struct Slot
+{
+    const char *type;
+    const char *name;
+    int side;
+};
+const Slot appSlots[] = { { "ic04", "icon_16x16", 16 }, { "ic11", "icon_16x16@2x", 32 },
+    { "ic05", "icon_32x32", 32 }, { "ic12", "icon_32x32@2x", 64 }, { "ic07", "icon_128x128", 128 },
+    { "ic13", "icon_128x128@2x", 256 }, { "ic08", "icon_256x256", 256 },
+    { "ic14", "icon_256x256@2x", 512 }, { "ic09", "icon_512x512", 512 },
+    { "ic10", "icon_512x512@2x", 1024 } };
+
+// Every picture of a file by sub-type, as Qt reads them.
+QMap<QByteArray, QImage> picturesOf(const QString &path)
+{
+    QMap<QByteArray, QImage> pictures;
+    QImageReader reader(path);
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        reader.jumpToImage(i);
+        const QByteArray type = reader.subType();
+        pictures.insert(type, reader.read());
+    }
+    return pictures;
+}
+
+QStringList subTypesOf(const QString &path)
+{
+    QStringList types;
+    QImageReader reader(path);
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        reader.jumpToImage(i);
+        types << QString::fromLatin1(reader.subType());
+    }
+    return types;
+}
+
 QString corpusDir()
 {
     return QStringLiteral(VORLIX_CORPUS_DIR);
@@ -195,7 +248,10 @@ private slots:
         QTest::newRow("version") << QStringList { "--version" } << 0 << "vorlix 0.";
         QTest::newRow("version names Qt")
             << QStringList { "-v" } << 0 << QStringLiteral("running on Qt %1").arg(qVersion());
-        for (const char *command : { "info", "extract", "convert", "sheet" }) {
+        QTest::newRow("pack without sources") << QStringList { "pack" } << 2 << "no file given";
+        QTest::newRow("iconset with two files")
+            << QStringList { "iconset", "a.icns", "b.icns" } << 2 << "too many files";
+        for (const char *command : { "info", "extract", "convert", "sheet", "pack", "iconset" }) {
             const QString usage = QStringLiteral("Usage: vorlix %1").arg(QLatin1String(command));
             QTest::addRow("help %s", command) << QStringList { "help", command } << 0 << usage;
             QTest::addRow("%s --help", command) << QStringList { command, "--help" } << 0 << usage;
@@ -593,6 +649,251 @@ private slots:
             QCOMPARE(readFile(out), QByteArray("mine"));
         else
             QVERIFY(!QFile::exists(out));
+    }
+
+    void packOnePicture_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("types");
+
+        QTest::newRow("1024 pixels")
+            << 1024 << QStringList() << "ic04 ic11 ic05 ic12 ic07 ic13 ic08 ic14 ic09 ic10";
+        QTest::newRow("never scaled up")
+            << 300 << QStringList() << "ic04 ic11 ic05 ic12 ic07 ic13 ic08";
+        QTest::newRow("with classic pictures")
+            << 256 << QStringList { "--classic" }
+            << "ic04 ic11 ic05 ic12 ic07 ic13 ic08 is32 il32 ih32 it32";
+    }
+
+    // One picture fills every slot up to its size, the one of its own size unscaled.
+    void packOnePicture()
+    {
+        QFETCH(int, side);
+        QFETCH(QStringList, options);
+        QFETCH(QString, types);
+        const QString source = dir.filePath("logo.png");
+        const QImage picture = testPicture(side);
+        QVERIFY(picture.save(source));
+        const QString out = dir.filePath("logo.icns");
+        QFile::remove(out);
+
+        const Run run
+            = vorlix(QStringList { "pack" } + options + QStringList { source }, dir.path());
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(subTypesOf(out).join(' '), types);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), types.count(' ') + 2);
+        QVERIFY2(lines.last().startsWith(
+                     out + QStringLiteral(": %1 pictures, ").arg(types.count(' ') + 1)),
+            qPrintable(run.out));
+        QVERIFY2(lines.first().contains(source + ", scaled from"), qPrintable(run.out));
+
+        const QMap<QByteArray, QImage> pictures = picturesOf(out);
+        for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+            QVERIFY(it.value().width() <= side);
+            if (it.value().width() == side)
+                QVERIFY2(samePixels(it.value(), picture), it.key().constData());
+        }
+    }
+
+    // A non-square picture sits in the middle of a transparent square.
+    void packOblongPicture()
+    {
+        QImage oblong(64, 32, QImage::Format_ARGB32);
+        oblong.fill(red);
+        const QString source = dir.filePath("oblong.png");
+        QVERIFY(oblong.save(source));
+        const QString out = dir.filePath("oblong.icns");
+        QFile::remove(out);
+        const Run run = vorlix({ "pack", source, "-o", out });
+        EXPECT_EXIT(run, 0);
+        const QImage ic12 = picturesOf(out).value("ic12");
+        QCOMPARE(ic12.size(), QSize(64, 64));
+        QCOMPARE(ic12.pixel(0, 15), qRgba(0, 0, 0, 0));
+        QCOMPARE(ic12.pixel(0, 16), red);
+        QCOMPARE(ic12.pixel(63, 47), red);
+        QCOMPARE(ic12.pixel(63, 48), qRgba(0, 0, 0, 0));
+    }
+
+    // An .iconset folder goes in and comes out with the same pixels: pack reads each file
+    // into its slot, iconset writes each slot back under its name, and packing the icon
+    // file again keeps every slot.
+    void iconsetRoundTrip()
+    {
+        const QString folder = freshFolder("app.iconset");
+        QVERIFY(QDir().mkpath(folder));
+        QMap<QString, QImage> files;
+        quint32 seed = 7;
+        for (const Slot &slot : appSlots) {
+            const QString name = QString::fromLatin1(slot.name) + ".png";
+            files.insert(name, testPicture(slot.side, ++seed));
+            QVERIFY(files.value(name).save(QDir(folder).filePath(name)));
+        }
+        // Three slots of the dark appearance; they fill every slot of their sizes, as
+        // iconset writes each slot that a picture of its size can fill.
+        for (const char *name :
+            { "icon_16x16~dark.png", "icon_256x256@2x~dark.png", "icon_512x512~dark.png" }) {
+            const int side = QByteArray(name).startsWith("icon_16x16") ? 16 : 512;
+            files.insert(name, testPicture(side, ++seed));
+            QVERIFY(files.value(name).save(QDir(folder).filePath(name)));
+        }
+        QVERIFY(writeFile(QDir(folder).filePath("notes.txt"), "not a picture"));
+
+        // Without -o, the icon goes next to the folder.
+        const Run packed = vorlix({ "pack", folder });
+        EXPECT_EXIT(packed, 0);
+        const QString icon = dir.filePath("app.icns");
+        QVERIFY2(packed.err.contains("note: " + QDir(folder).filePath("notes.txt")),
+            qPrintable(packed.err));
+        const QMap<QByteArray, QImage> pictures = picturesOf(icon);
+        QCOMPARE(pictures.size(), 13);
+        for (const Slot &slot : appSlots)
+            QVERIFY2(samePixels(pictures.value(slot.type),
+                         files.value(QString::fromLatin1(slot.name) + ".png")),
+                slot.type);
+        QVERIFY(samePixels(pictures.value("fdd92fa8-ic04"), files.value("icon_16x16~dark.png")));
+        QVERIFY(
+            samePixels(pictures.value("fdd92fa8-ic14"), files.value("icon_256x256@2x~dark.png")));
+        QVERIFY(samePixels(pictures.value("fdd92fa8-ic09"), files.value("icon_512x512~dark.png")));
+        QVERIFY2(packed.out.contains(icon + ": 10 pictures and 3 dark, "), qPrintable(packed.out));
+
+        const QString back = freshFolder("back.iconset");
+        const Run unpacked = vorlix({ "iconset", icon, "-o", back });
+        EXPECT_EXIT(unpacked, 0);
+        QStringList names = files.keys();
+        names.sort();
+        QCOMPARE(filesIn(back), names);
+        for (const QString &name : names)
+            QVERIFY2(
+                samePixels(QImage(QDir(back).filePath(name)), files.value(name)), qPrintable(name));
+
+        const QString again = dir.filePath("again.icns");
+        QFile::remove(again);
+        const Run repack = vorlix({ "pack", icon, "-o", again });
+        EXPECT_EXIT(repack, 0);
+        const QMap<QByteArray, QImage> repacked = picturesOf(again);
+        QCOMPARE(repacked.keys(), pictures.keys());
+        for (auto it = pictures.begin(); it != pictures.end(); ++it)
+            QVERIFY2(samePixels(repacked.value(it.key()), it.value()), it.key().constData());
+    }
+
+    // iconset fills a slot from a picture of another type of its size when the file has
+    // none of the slot's own type, and never scales.
+    void iconsetFromOtherTypes()
+    {
+        const QString out = freshFolder("icon.iconset");
+        const Run run = vorlix({ "iconset", fixture("icon.icns") }, dir.path());
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(filesIn(out),
+            QStringList({ "icon_128x128.png", "icon_16x16@2x.png", "icon_32x32.png" }));
+        QVERIFY(samePixels(QImage(QDir(out).filePath("icon_32x32.png")), halfTransparent()));
+        QVERIFY2(run.out.contains("icon_32x32.png  picture 1 (ic11)"), qPrintable(run.out));
+    }
+
+    void packFailures_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("named"); // the file the error names
+        QTest::addColumn<bool>("withGoodSource");
+
+        const QString wrong = freshFolder("wrong.iconset");
+        QDir().mkpath(wrong);
+        writeFile(QDir(wrong).filePath("icon_32x32.png"), Icns::png(30, 30));
+        writeFile(QDir(wrong).filePath("icon_16x16.png"), Icns::png(16, 16));
+        QTest::newRow("wrong size in an iconset")
+            << wrong << QDir(wrong).filePath("icon_32x32.png") << true;
+        QTest::newRow("unreadable source")
+            << fixture("notes.icns") << fixture("notes.icns") << true;
+        writeFile(fixture("tiny.png"), Icns::png(8, 8));
+        QTest::newRow("too small for any slot")
+            << fixture("tiny.png") << dir.filePath("out.icns") << false;
+    }
+
+    // A source that cannot be used fails the whole run, and nothing is written.
+    void packFailures()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, named);
+        QFETCH(bool, withGoodSource);
+        const QString out = dir.filePath("out.icns");
+        QFile::remove(out);
+        QStringList arguments { "pack", "-o", out, source };
+        if (withGoodSource)
+            arguments << fixture("picture256.png");
+        const Run run = vorlix(arguments);
+        EXPECT_EXIT(run, 1);
+        QVERIFY2(run.err.contains("vorlix: " + named + ": "), qPrintable(run.err));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void packRefusesToOverwrite()
+    {
+        const QString out = dir.filePath("taken.icns");
+        QVERIFY(writeFile(out, "mine"));
+        Run run = vorlix({ "pack", "-o", out, fixture("picture256.png") });
+        EXPECT_EXIT(run, 1);
+        QCOMPARE(readFile(out), QByteArray("mine"));
+        run = vorlix({ "pack", "--force", "-o", out, fixture("picture256.png") });
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(subTypesOf(out).size(), 7);
+    }
+
+    void infoJson_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected"); // the document, compact
+
+        const QString icon = fixture("icon.icns");
+        const QString variant = fixture("variant.icns");
+        const QString partly = fixture("partly.icns");
+        const QString notes = fixture("notes.icns");
+        const QString photo = fixture("photo.png");
+        const auto picture = [](int index, const char *type, const char *family, int side) {
+            return QStringLiteral("{\"alpha\":true,\"family\":%1,\"format\":\"ARGB32\","
+                                  "\"height\":%2,\"index\":%3,\"subtype\":%4,\"width\":%2}")
+                .arg(family ? QStringLiteral("\"%1\"").arg(family) : QStringLiteral("null"))
+                .arg(side)
+                .arg(index)
+                .arg(type ? QStringLiteral("\"%1\"").arg(type) : QStringLiteral("null"));
+        };
+        QTest::newRow("two files")
+            << QStringList { icon, variant } << 0
+            << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2,%3]},"
+                              "{\"file\":\"%4\",\"pictures\":[%5,%6]}]")
+                   .arg(icon, picture(0, "ic07", nullptr, 128), picture(1, "ic11", nullptr, 32),
+                       variant, picture(0, "ic11", nullptr, 32),
+                       picture(1, "odrp-ic11", "odrp", 32));
+        QTest::newRow("no sub-type") << QStringList { photo } << 0
+                                     << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2]}]")
+                                            .arg(photo, picture(0, nullptr, nullptr, 40))
+                                            .replace("\"height\":40", "\"height\":30");
+        QTest::newRow("unreadable picture and file")
+            << QStringList { partly, notes } << 1
+            << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2,{\"error\":\"%3\","
+                              "\"family\":null,\"index\":1,\"subtype\":\"ic08\"}]},"
+                              "{\"error\":\"%4\",\"file\":\"%5\",\"pictures\":[]}]")
+                   .arg(partly, picture(0, "ic07", nullptr, 128), "%3", "%4", notes);
+    }
+
+    // One JSON document for the whole run with the facts of the table.
+    void infoJson()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expected);
+
+        const Run run = vorlix(QStringList { "info", "--json" } + files);
+        EXPECT_EXIT(run, exitCode);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.out));
+        QString actual = QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+        // The texts of the errors are Qt's; that they are there is the point.
+        actual.replace(QRegularExpression("\"error\":\"[^\"]+\""), "\"error\":\"%x\"");
+        expected.replace(QRegularExpression("\"error\":\"%\\d\""), "\"error\":\"%x\"");
+        QCOMPARE(actual, expected);
     }
 
     void corpus_data()

@@ -1,5 +1,5 @@
-#ifndef VORLIX_SHEET_H
-#define VORLIX_SHEET_H
+#ifndef VORLIX_CONTACTSHEET_H
+#define VORLIX_CONTACTSHEET_H
 
 #include <QImage>
 #include <QString>

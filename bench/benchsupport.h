@@ -1,0 +1,95 @@
+#ifndef BENCHSUPPORT_H
+#define BENCHSUPPORT_H
+
+// Side-by-side timing: two (or more) contenders run in one process, round after
+// round, in an order that alternates, so that neither always finds the caches warm
+// that the other left. Each round is timed on its own and the medians are compared.
+
+#include <QElapsedTimer>
+#include <QVector>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include <sys/resource.h>
+
+struct Sample
+{
+    qint64 nanoseconds = 0;
+    long pageFaults = 0;
+};
+
+inline long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+inline Sample measure(const std::function<void()> &run)
+{
+    const long faults = minorFaults();
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    Sample sample;
+    sample.nanoseconds = timer.nsecsElapsed();
+    sample.pageFaults = minorFaults() - faults;
+    return sample;
+}
+
+template <typename T> T median(QVector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? T() : values.at(values.size() / 2);
+}
+
+struct Contender
+{
+    const char *name;
+    std::function<void()> prepare; // outside the timing, before every run
+    std::function<void()> run;
+    QVector<qint64> times;
+    QVector<long> faults;
+};
+
+// Runs every contender once per round, the order rotating by one each round, after
+// a few rounds to warm up that are not counted.
+inline void runSideBySide(QVector<Contender> &contenders, int rounds, int warmUp = 5)
+{
+    const int n = contenders.size();
+    for (int round = -warmUp; round < rounds; ++round) {
+        for (int k = 0; k < n; ++k) {
+            Contender &c = contenders[((round + warmUp) + k) % n];
+            if (c.prepare)
+                c.prepare();
+            const Sample sample = measure(c.run);
+            if (round >= 0) {
+                c.times.append(sample.nanoseconds);
+                c.faults.append(sample.pageFaults);
+            }
+        }
+    }
+}
+
+inline double medianMicroseconds(const Contender &c)
+{
+    return median(c.times) / 1000.0;
+}
+
+inline void printContenders(const char *title, const QVector<Contender> &contenders)
+{
+    std::printf("%s\n", title);
+    for (const Contender &c : contenders) {
+        QVector<qint64> sorted = c.times;
+        std::sort(sorted.begin(), sorted.end());
+        const int q1 = sorted.size() / 4;
+        const int q3 = sorted.size() * 3 / 4;
+        std::printf("  %-44s median %9.1f us  (quartiles %.1f-%.1f)  page faults %ld\n", c.name,
+            medianMicroseconds(c), sorted.value(q1) / 1000.0, sorted.value(q3) / 1000.0,
+            median(c.faults));
+    }
+}
+
+#endif

@@ -1,0 +1,100 @@
+#include "subtype.h"
+
+namespace {
+
+QByteArray fourBytes(quint32 code)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(code >> (24 - 8 * i));
+    return bytes;
+}
+
+quint32 fromFourBytes(const QByteArray &bytes)
+{
+    quint32 code = 0;
+    for (int i = 0; i < 4; ++i)
+        code = code << 8 | quint8(bytes.at(i));
+    return code;
+}
+
+bool isPrintable(char c)
+{
+    return uchar(c) >= 0x20 && uchar(c) <= 0x7e;
+}
+
+bool allPrintable(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (!isPrintable(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QByteArray containerText(quint32 container)
+{
+    const QByteArray bytes = fourBytes(container);
+    return allPrintable(bytes) ? bytes : bytes.toHex();
+}
+
+QByteArray joinSubType(quint32 container, quint32 type)
+{
+    if (container == 0)
+        return fourBytes(type);
+    return containerText(container) + '-' + fourBytes(type);
+}
+
+bool splitSubType(const QByteArray &subType, quint32 *container, quint32 *type)
+{
+    quint32 outer = 0;
+    QByteArray inner;
+    if (subType.size() == 4) {
+        inner = subType;
+    } else if (subType.size() == 9 && subType.at(4) == '-' && allPrintable(subType.left(4))) {
+        outer = fromFourBytes(subType.left(4));
+        inner = subType.mid(5);
+    } else if (subType.size() == 13 && subType.at(8) == '-') {
+        const QByteArray digits = subType.left(8);
+        for (char c : digits)
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return false;
+        outer = fromFourBytes(QByteArray::fromHex(digits));
+        // Hex stands only for a code that has an unprintable byte.
+        if (allPrintable(fourBytes(outer)))
+            return false;
+        inner = subType.mid(9);
+    } else {
+        return false;
+    }
+    if (subType.size() != 4 && fromFourBytes(inner) == 0)
+        return false;
+    *container = outer;
+    *type = fromFourBytes(inner);
+    return true;
+}
+
+QByteArray printableText(const QByteArray &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        if (c == '\0')
+            break;
+        if (isPrintable(c)) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += digits[uchar(c) >> 4];
+            out += digits[uchar(c) & 15];
+        }
+    }
+    return out;
+}
+
+QByteArray osTypeText(quint32 code)
+{
+    return printableText(fourBytes(code));
+}

@@ -1,0 +1,119 @@
+// vorlix extract: every picture of each file as a PNG file of its own.
+
+#include "commands.h"
+
+#include "console.h"
+#include "pictures.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const char extractHelp[]
+    = "Usage: vorlix extract [-o DIR] [--force] FILE...\n"
+      "\n"
+      "Saves every picture of each file as PNG, named BASE-TYPE-WxH.png from the\n"
+      "file's base name, the sub-type and the size (app-ic08-256x256.png). Bytes of\n"
+      "a sub-type that do not belong in a file name become '_'; a variant and its\n"
+      "type are joined by '.' (app-odrp.ICN#-32x32.png). When a name repeats within\n"
+      "a file, the later pictures get their index added (app-ic14-1024x1024-3.png).\n"
+      "Each written file is listed on stdout.\n"
+      "\n"
+      "Options:\n"
+      "  -o, --output DIR  folder for the pictures (made when missing; default: .)\n"
+      "  -f, --force       replace files that exist already\n"
+      "\n"
+      "Without --force an existing file is left alone and its picture counts as\n"
+      "failed. Exit status: 0 when every picture was written, 1 otherwise, 2 for\n"
+      "wrong usage.";
+
+struct ExtractRun
+{
+    QDir folder;
+    bool force = false;
+    QSet<QString> written; // every path written in this run
+};
+
+bool extractFile(const QString &path, ExtractRun *run)
+{
+    QString base = QFileInfo(path).completeBaseName();
+    if (base.isEmpty())
+        base = QStringLiteral("icon");
+    QSet<QString> names;
+    bool allGood = true;
+    int count = 0;
+    const PictureFile file = readPictures(path, [&](Picture &picture) {
+        if (picture.image.isNull()) {
+            pictureError(path, picture);
+            allGood = false;
+            return;
+        }
+        QString name = base;
+        const QString type = fileNameType(picture.subType);
+        if (!type.isEmpty())
+            name += QLatin1Char('-') + type;
+        name += QLatin1Char('-') + sizeText(picture.image.size());
+        if (names.contains(name))
+            name += QLatin1Char('-') + QString::number(picture.index);
+        names.insert(name);
+
+        const QString target = run->folder.filePath(name + QStringLiteral(".png"));
+        if (run->written.contains(target)) {
+            fileError(target,
+                QStringLiteral("was written from another file of this run; not overwritten"));
+            allGood = false;
+            return;
+        }
+        if (refuseToOverwrite(target, run->force) || !savePng(picture.image, target)) {
+            allGood = false;
+            return;
+        }
+        run->written.insert(target);
+        ++count;
+        Console::out(target);
+    });
+    if (!file.error.isEmpty()) {
+        fileError(path, file.error);
+        return false;
+    }
+    if (!allGood)
+        fileError(path, QStringLiteral("%1 of %2 pictures written").arg(count).arg(file.count));
+    return allGood;
+}
+
+int extract(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption({ { "o", "output" }, "Folder for the pictures.", "DIR", "." });
+    parser.addOption(forceOption());
+    const int status = parse(parser, extractCommand, arguments, 1, -1);
+    if (status >= 0)
+        return status;
+
+    ExtractRun run;
+    run.force = parser.isSet(forceOption());
+    const QString folder = parser.value(QStringLiteral("output"));
+    if (!QDir().mkpath(folder)) {
+        fileError(folder, QStringLiteral("cannot make this folder"));
+        return SomeFileFailed;
+    }
+    run.folder = QDir(folder);
+
+    const QStringList files = parser.positionalArguments();
+    bool allGood = true;
+    Console::beginProgress(files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        Console::progress(i, files.at(i));
+        allGood = extractFile(files.at(i), &run) && allGood;
+    }
+    Console::endProgress();
+    return allGood ? Success : SomeFileFailed;
+}
+
+} // namespace
+
+const Command extractCommand
+    = { "extract", "save every picture of each file as PNG", extractHelp, extract };

@@ -1,0 +1,123 @@
+// vorlix iconset: the slots of an icon file as an .iconset folder under Apple's
+// names, the reverse of pack.
+
+#include "commands.h"
+
+#include "console.h"
+#include "pictures.h"
+#include "slots.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const char iconsetHelp[]
+    = "Usage: vorlix iconset [-o OUT.iconset] [--force] FILE.icns\n"
+      "\n"
+      "Writes every slot of an app icon that FILE can fill as a PNG file under\n"
+      "Apple's name (icon_16x16.png, icon_16x16@2x.png, ... icon_512x512@2x.png):\n"
+      "from the picture of the slot's type, else from a picture of the slot's size\n"
+      "(ARGB, then PNG or JPEG 2000, then classic with its mask). Dark pictures go\n"
+      "to the same names with ~dark (icon_512x512~dark.png). Pictures are never\n"
+      "scaled. Each file written is listed with the picture it came from; `vorlix\n"
+      "pack` reads the folder back into an icon.\n"
+      "\n"
+      "Options:\n"
+      "  -o, --output OUT.iconset  the folder to write into (made when missing;\n"
+      "                            default: next to FILE, with its base name and\n"
+      "                            .iconset)\n"
+      "  -f, --force               replace files that exist already\n"
+      "\n"
+      "Exit status: 0 when every slot that FILE can fill was written and every\n"
+      "picture was read, 1 otherwise, 2 for wrong usage.";
+
+struct Found
+{
+    QImage image;
+    int rank = -1;
+    QString origin;
+};
+
+int iconset(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption({ { "o", "output" }, "The folder to write into.", "OUT.iconset" });
+    parser.addOption(forceOption());
+    const int status = parse(parser, iconsetCommand, arguments, 1, 1);
+    if (status >= 0)
+        return status;
+    const QString in = parser.positionalArguments().first();
+    QString folder = parser.value(QStringLiteral("output"));
+    if (folder.isEmpty()) {
+        const QFileInfo info(in);
+        folder = info.completeBaseName() + QStringLiteral(".iconset");
+        if (info.path() != QLatin1String("."))
+            folder = QDir(info.path()).filePath(folder);
+    }
+
+    // The best picture for each slot, light and dark.
+    const int slotCount = int(familySlots().size());
+    QVector<Found> found(slotCount * 2);
+    bool allGood = true;
+    const PictureFile file = readPictures(in, [&](Picture &picture) {
+        if (picture.image.isNull()) {
+            pictureError(in, picture);
+            allGood = false;
+            return;
+        }
+        quint32 family = 0, type = 0;
+        pictureSlot(picture.subType, &family, &type);
+        const bool dark = family == DarkFamilyType;
+        if (family != 0 && !dark)
+            return;
+        for (int i = 0; i < slotCount; ++i) {
+            Found &f = found[dark ? slotCount + i : i];
+            const int rank = slotRank(type, picture.image.size(), familySlots().at(i));
+            if (rank >= 0 && (f.rank < 0 || rank < f.rank)) {
+                f.image = picture.image;
+                f.rank = rank;
+                f.origin = QStringLiteral("picture %1 (%2)")
+                               .arg(picture.index)
+                               .arg(displayType(picture.subType));
+            }
+        }
+    });
+    if (!file.error.isEmpty()) {
+        fileError(in, file.error);
+        return SomeFileFailed;
+    }
+    int filled = 0;
+    for (const Found &f : found)
+        filled += f.rank >= 0;
+    if (filled == 0) {
+        fileError(in, QStringLiteral("no picture fits a slot of an .iconset"));
+        return SomeFileFailed;
+    }
+    if (!QDir().mkpath(folder)) {
+        fileError(folder, QStringLiteral("cannot make this folder"));
+        return SomeFileFailed;
+    }
+
+    const bool force = parser.isSet(forceOption());
+    for (int i = 0; i < found.size(); ++i) {
+        const Found &f = found.at(i);
+        if (f.rank < 0)
+            continue;
+        const FamilySlot &slot = familySlots().at(i % slotCount);
+        const QString target = QDir(folder).filePath(iconsetFileName(slot, i >= slotCount));
+        if (refuseToOverwrite(target, force)
+            || !savePng(f.image.convertToFormat(QImage::Format_ARGB32), target)) {
+            allGood = false;
+            continue;
+        }
+        Console::out(QStringLiteral("%1  %2").arg(target, f.origin));
+    }
+    return allGood ? Success : SomeFileFailed;
+}
+
+} // namespace
+
+const Command iconsetCommand
+    = { "iconset", "write the slots of an icon as an .iconset folder", iconsetHelp, iconset };

@@ -1,0 +1,164 @@
+// vorlix info: the pictures of each file as a table.
+
+#include "commands.h"
+
+#include "console.h"
+#include "pictures.h"
+#include "slots.h"
+#include "subtype.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const char infoHelp[]
+    = "Usage: vorlix info [--json] FILE...\n"
+      "\n"
+      "Lists the pictures of each file as Qt reads them: index, sub-type,\n"
+      "size, Qt image format and whether it has transparency, then a\n"
+      "summary line. Sub-types with bytes outside printable ASCII are shown\n"
+      "in hex; \"-\" means the format has no sub-types.\n"
+      "\n"
+      "Options:\n"
+      "  -j, --json  the same facts as one JSON document, for scripts: an array\n"
+      "              with one object per file,\n"
+      "                {\"file\", \"pictures\": [{\"index\", \"subtype\", \"family\",\n"
+      "                 \"width\", \"height\", \"format\", \"alpha\"}], \"error\"}\n"
+      "              \"subtype\" is the sub-type as in the table (null without one),\n"
+      "              \"family\" the variant or nested family that the picture lies\n"
+      "              in (null at the top level); a picture that could not be read\n"
+      "              has \"error\" in place of its size and format, and \"error\"\n"
+      "              of the file is there only when the file could not be read.\n"
+      "\n"
+      "Exit status: 0 when every picture of every file was read, 1 when\n"
+      "some file or picture could not be read, 2 for wrong usage.";
+
+bool infoFile(const QString &path)
+{
+    QVector<QStringList> rows { { "#", "type", "size", "format", "alpha" } };
+    int unreadable = 0;
+    QSize smallest, largest;
+    const PictureFile file = readPictures(path, [&](Picture &picture) {
+        const QString type = displayType(picture.subType);
+        if (picture.image.isNull()) {
+            ++unreadable;
+            rows.append({ QString::number(picture.index), type,
+                QStringLiteral("unreadable: ") + picture.error });
+            pictureError(path, picture);
+            return;
+        }
+        const QImage &image = picture.image;
+        rows.append({ QString::number(picture.index), type, sizeText(image.size()),
+            formatName(image.format()),
+            image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") });
+        const int area = image.width() * image.height();
+        if (smallest.isEmpty() || area < smallest.width() * smallest.height())
+            smallest = image.size();
+        if (largest.isEmpty() || area > largest.width() * largest.height())
+            largest = image.size();
+    });
+    if (!file.error.isEmpty()) {
+        fileError(path, file.error);
+        return false;
+    }
+
+    QVector<int> widths(rows.first().size(), 0);
+    for (const QStringList &row : rows)
+        for (int i = 0; i + 1 < row.size(); ++i)
+            widths[i] = qMax(widths[i], row.at(i).size());
+    Console::out(path);
+    for (const QStringList &row : rows) {
+        QString line = QStringLiteral(" ");
+        for (int i = 0; i < row.size(); ++i)
+            line += QStringLiteral("  ")
+                + (i + 1 < row.size() ? row.at(i).leftJustified(widths[i]) : row.at(i));
+        Console::out(line);
+    }
+
+    QString summary = QStringLiteral("%1: %2 %3 (%4)")
+                          .arg(path)
+                          .arg(file.count)
+                          .arg(file.count == 1 ? "picture" : "pictures")
+                          .arg(QString::fromLatin1(file.format));
+    if (largest.isValid())
+        summary += largest == smallest
+            ? QStringLiteral(", %1").arg(sizeText(largest))
+            : QStringLiteral(", %1 to %2").arg(sizeText(smallest), sizeText(largest));
+    if (unreadable > 0)
+        summary += QStringLiteral(", %1 unreadable").arg(unreadable);
+    Console::out(summary);
+    return unreadable == 0;
+}
+
+QJsonValue jsonText(const QByteArray &text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(displayType(text));
+}
+
+// One file as a JSON object; errors go to stderr as in the table form too.
+bool infoJson(const QString &path, QJsonArray *files)
+{
+    QJsonArray pictures;
+    bool allGood = true;
+    const PictureFile file = readPictures(path, [&](Picture &picture) {
+        quint32 family = 0, type = 0;
+        pictureSlot(picture.subType, &family, &type);
+        QJsonObject entry { { "index", picture.index }, { "subtype", jsonText(picture.subType) },
+            { "family", jsonText(family == 0 ? QByteArray() : containerText(family)) } };
+        if (picture.image.isNull()) {
+            entry.insert("error", picture.error);
+            pictureError(path, picture);
+            allGood = false;
+        } else {
+            entry.insert("width", picture.image.width());
+            entry.insert("height", picture.image.height());
+            entry.insert("format", formatName(picture.image.format()));
+            entry.insert("alpha", picture.image.hasAlphaChannel());
+        }
+        pictures.append(entry);
+    });
+    QJsonObject object { { "file", path }, { "pictures", pictures } };
+    if (!file.error.isEmpty()) {
+        object.insert("error", file.error);
+        fileError(path, file.error);
+        allGood = false;
+    }
+    files->append(object);
+    return allGood;
+}
+
+int info(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption({ { "j", "json" }, "Print one JSON document." });
+    const int status = parse(parser, infoCommand, arguments, 1, -1);
+    if (status >= 0)
+        return status;
+    const bool json = parser.isSet(QStringLiteral("json"));
+    const QStringList files = parser.positionalArguments();
+    bool allGood = true;
+    QJsonArray results;
+    Console::beginProgress(int(files.size()));
+    for (int i = 0; i < files.size(); ++i) {
+        Console::progress(i, files.at(i));
+        if (json) {
+            allGood = infoJson(files.at(i), &results) && allGood;
+            continue;
+        }
+        if (i > 0)
+            Console::out(QString());
+        allGood = infoFile(files.at(i)) && allGood;
+    }
+    Console::endProgress();
+    if (json)
+        Console::out(
+            QString::fromUtf8(QJsonDocument(results).toJson(QJsonDocument::Indented)).trimmed());
+    return allGood ? Success : SomeFileFailed;
+}
+
+} // namespace
+
+const Command infoCommand = { "info", "list the pictures of each file", infoHelp, info };

@@ -1,0 +1,309 @@
+// vorlix pack: an app icon from .iconset folders, pictures and icon files, written
+// by the handler library's family writer.
+
+#include "commands.h"
+
+#include "console.h"
+#include "pictures.h"
+#include "slots.h"
+#include "vorlixhandler_p.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+namespace {
+
+const char packHelp[]
+    = "Usage: vorlix pack [-o OUT.icns] [--force] [--classic] SOURCE...\n"
+      "\n"
+      "Makes one app icon with the pictures Apple's tools write: ARGB at 16 and 32\n"
+      "pixels (icon_16x16, icon_32x32), PNG from 32 to 1024 (the @2x slots and\n"
+      "icon_128x128 to icon_512x512). A SOURCE is\n"
+      "  - an .iconset folder: each file under Apple's name fills its slot, and\n"
+      "    NAME~dark.png the same slot of the dark appearance; other files are\n"
+      "    ignored with a note, and a file of the wrong size is an error;\n"
+      "  - a picture Qt reads (PNG, JPEG, ...): it fills the slots of its size, and\n"
+      "    the largest picture given is scaled down, never up, to every slot left;\n"
+      "    an oblong picture is centred on a transparent square first;\n"
+      "  - an .icns file: its best picture for each slot, by type, else one of the\n"
+      "    slot's size (ARGB, then PNG or JPEG 2000, then classic); its dark\n"
+      "    pictures fill the dark slots.\n"
+      "When two sources fill one slot equally well, the first one given wins. Each\n"
+      "slot written is listed with where its picture came from.\n"
+      "\n"
+      "Options:\n"
+      "  -o, --output OUT.icns  the file to write (default: next to the first\n"
+      "                         SOURCE, with its base name and .icns)\n"
+      "  -f, --force            replace OUT when it exists\n"
+      "  -c, --classic          add the pictures of old systems: is32, il32, ih32\n"
+      "                         and it32 (16, 32, 48 and 128 pixels) with masks\n"
+      "\n"
+      "Exit status: 0 when OUT was written, 1 when a source could not be used or\n"
+      "OUT could not be written (nothing is written then), 2 for wrong usage.";
+
+// A picture that may go into the icon.
+struct Candidate
+{
+    enum Kind { IconsetFile, IconPicture, Image };
+    Kind kind = Image;
+    QImage image; // ARGB32, square
+    QString origin; // for the listing: the file, and the picture within it
+    quint32 slotType = 0; // IconsetFile: the slot its name stands for
+    quint32 type = 0; // IconPicture: its type code
+    bool dark = false;
+};
+
+struct Choice
+{
+    const FamilySlot *slot = nullptr;
+    bool dark = false;
+    QImage image;
+    QString origin;
+};
+
+QImage argbSquare(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    if (argb.width() == argb.height())
+        return argb;
+    const int side = qMax(argb.width(), argb.height());
+    QImage square(side, side, QImage::Format_ARGB32);
+    square.fill(Qt::transparent);
+    const int left = (side - argb.width()) / 2;
+    const int top = (side - argb.height()) / 2;
+    for (int y = 0; y < argb.height(); ++y)
+        memcpy(
+            square.scanLine(top + y) + left * 4, argb.constScanLine(y), size_t(argb.width()) * 4);
+    return square;
+}
+
+// Smooth scaling works on premultiplied pixels, so the colour of transparent pixels
+// does not bleed into their neighbours.
+QImage scaledDown(const QImage &image, int side)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+bool readIconset(const QString &folder, QVector<Candidate> *candidates)
+{
+    const QDir dir(folder);
+    bool allGood = true;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        bool dark = false;
+        const FamilySlot *slot = slotForIconsetName(name, &dark);
+        if (!slot) {
+            Console::error(
+                QStringLiteral("vorlix: note: %1: not one of Apple's icon names; ignored")
+                    .arg(path));
+            continue;
+        }
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            fileError(path, reader.errorString());
+            allGood = false;
+            continue;
+        }
+        if (image.size() != QSize(slot->side, slot->side)) {
+            fileError(path,
+                QStringLiteral("is %1, but %2 must be %3x%3")
+                    .arg(sizeText(image.size()), name)
+                    .arg(slot->side));
+            allGood = false;
+            continue;
+        }
+        Candidate c;
+        c.kind = Candidate::IconsetFile;
+        c.image = image.convertToFormat(QImage::Format_ARGB32);
+        c.origin = path;
+        c.slotType = slot->type;
+        c.dark = dark;
+        candidates->append(c);
+    }
+    return allGood;
+}
+
+bool readSource(const QString &path, QVector<Candidate> *candidates)
+{
+    if (QFileInfo(path).isDir())
+        return readIconset(path, candidates);
+    bool allGood = true;
+    const PictureFile file = readPictures(path, [&](Picture &picture) {
+        if (picture.image.isNull()) {
+            pictureError(path, picture);
+            allGood = false;
+            return;
+        }
+        Candidate c;
+        c.image = argbSquare(picture.image);
+        c.origin = path;
+        quint32 family = 0;
+        if (pictureSlot(picture.subType, &family, &c.type)) {
+            c.dark = family == DarkFamilyType;
+            // Variants and other nested families are not part of an app icon.
+            if (family != 0 && !c.dark)
+                return;
+            c.origin
+                += QStringLiteral(" #%1 (%2)").arg(picture.index).arg(displayType(picture.subType));
+        }
+        c.kind = c.type == 0 ? Candidate::Image : Candidate::IconPicture;
+        if (c.kind == Candidate::Image && picture.image.width() != picture.image.height())
+            c.origin += QStringLiteral(" (%1, centred)").arg(sizeText(picture.image.size()));
+        candidates->append(c);
+    });
+    if (!file.error.isEmpty()) {
+        fileError(path, file.error);
+        return false;
+    }
+    return allGood;
+}
+
+int rank(const Candidate &c, const FamilySlot &slot)
+{
+    switch (c.kind) {
+    case Candidate::IconsetFile:
+        return c.slotType == slot.type ? 0 : -1;
+    case Candidate::IconPicture:
+        return slotRank(c.type, c.image.size(), slot);
+    case Candidate::Image:
+        return c.image.width() == slot.side ? 1 : -1;
+    }
+    return -1;
+}
+
+// The best picture for the slot; failing that, the largest picture that may be scaled
+// down to it: any image, and for the classic slots, which no .iconset holds, any
+// picture at all.
+bool choose(const QVector<Candidate> &candidates, const FamilySlot &slot, bool dark, Choice *choice)
+{
+    const Candidate *best = nullptr;
+    int bestRank = -1;
+    for (const Candidate &c : candidates) {
+        const int r = c.dark == dark ? rank(c, slot) : -1;
+        if (r >= 0 && (!best || r < bestRank)) {
+            best = &c;
+            bestRank = r;
+        }
+    }
+    choice->slot = &slot;
+    choice->dark = dark;
+    if (best) {
+        choice->image = best->image;
+        choice->origin = best->origin;
+        return true;
+    }
+    if (dark)
+        return false;
+    const Candidate *largest = nullptr;
+    for (const Candidate &c : candidates) {
+        const bool scalable = c.kind == Candidate::Image || slot.payload == FamilySlot::Classic;
+        if (scalable && !c.dark && c.image.width() > slot.side
+            && (!largest || c.image.width() > largest->image.width()))
+            largest = &c;
+    }
+    if (!largest)
+        return false;
+    choice->image = scaledDown(largest->image, slot.side);
+    choice->origin = QStringLiteral("%1, scaled from %2")
+                         .arg(largest->origin, sizeText(largest->image.size()));
+    return true;
+}
+
+QString defaultOutput(const QString &source)
+{
+    const QFileInfo info(QDir::cleanPath(source));
+    QString base = info.completeBaseName();
+    if (base.isEmpty())
+        base = QStringLiteral("icon");
+    const QString name = base + QStringLiteral(".icns");
+    return info.path() == QLatin1String(".") ? name : QDir(info.path()).filePath(name);
+}
+
+int pack(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption({ { "o", "output" }, "The file to write.", "OUT.icns" });
+    parser.addOption(forceOption());
+    parser.addOption({ { "c", "classic" }, "Add the pictures of old systems." });
+    const int status = parse(parser, packCommand, arguments, 1, -1);
+    if (status >= 0)
+        return status;
+    const QStringList sources = parser.positionalArguments();
+    const QString out = parser.isSet(QStringLiteral("output"))
+        ? parser.value(QStringLiteral("output"))
+        : defaultOutput(sources.first());
+
+    QVector<Candidate> candidates;
+    bool allGood = true;
+    for (const QString &source : sources)
+        allGood = readSource(source, &candidates) && allGood;
+    if (!allGood) {
+        fileError(out, QStringLiteral("not written"));
+        return SomeFileFailed;
+    }
+
+    QVector<const FamilySlot *> wanted;
+    for (const FamilySlot &slot : familySlots())
+        wanted.append(&slot);
+    if (parser.isSet(QStringLiteral("classic"))) {
+        for (const FamilySlot &slot : classicSlots())
+            wanted.append(&slot);
+    }
+    QVector<Choice> choices;
+    IconFamily family;
+    for (const bool dark : { false, true }) {
+        for (const FamilySlot *slot : wanted) {
+            Choice choice;
+            if (!choose(candidates, *slot, dark, &choice))
+                continue;
+            choices.append(choice);
+            (dark ? family.dark : family.pictures).append({ slot->type, choice.image });
+        }
+    }
+    if (family.pictures.isEmpty()) {
+        fileError(out,
+            QStringLiteral("not written: no picture fits a slot (16 to 1024 pixels square; "
+                           "pictures are never scaled up)"));
+        return SomeFileFailed;
+    }
+
+    if (refuseToOverwrite(out, parser.isSet(forceOption())))
+        return SomeFileFailed;
+    const QByteArray bytes = encodeFamily(family);
+    QSaveFile file(out);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
+        fileError(out,
+            bytes.isEmpty() ? QStringLiteral("the icon could not be made") : file.errorString());
+        return SomeFileFailed;
+    }
+
+    for (const Choice &choice : choices) {
+        const QString name = choice.slot->name.isEmpty()
+            ? QStringLiteral("(classic)")
+            : iconsetFileName(*choice.slot, choice.dark);
+        Console::out(QStringLiteral("%1  %2  %3  %4")
+                         .arg(QString::fromLatin1(osTypeBytes(choice.slot->type)),
+                             sizeText(choice.image.size()).leftJustified(9), name.leftJustified(22),
+                             choice.origin));
+    }
+    Console::out(
+        QStringLiteral("%1: %2 pictures%3, %4 bytes")
+            .arg(out)
+            .arg(family.pictures.size())
+            .arg(family.dark.isEmpty() ? QString()
+                                       : QStringLiteral(" and %1 dark").arg(family.dark.size()))
+            .arg(bytes.size()));
+    return Success;
+}
+
+} // namespace
+
+const Command packCommand
+    = { "pack", "make an app icon from pictures or an .iconset", packHelp, pack };

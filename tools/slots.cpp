@@ -1,0 +1,57 @@
+#include "slots.h"
+
+#include "subtype.h"
+
+namespace {
+
+constexpr QLatin1String DarkSuffix("~dark");
+
+} // namespace
+
+QString iconsetFileName(const FamilySlot &slot, bool dark)
+{
+    return slot.name + (dark ? DarkSuffix : QString()) + QStringLiteral(".png");
+}
+
+const FamilySlot *slotForIconsetName(const QString &fileName, bool *dark)
+{
+    if (!fileName.endsWith(QLatin1String(".png")))
+        return nullptr;
+    QString name = fileName.chopped(4);
+    *dark = name.endsWith(DarkSuffix);
+    if (*dark)
+        name.chop(DarkSuffix.size());
+    for (const FamilySlot &slot : familySlots())
+        if (slot.name == name)
+            return &slot;
+    return nullptr;
+}
+
+bool pictureSlot(const QByteArray &subType, quint32 *family, quint32 *type)
+{
+    if (splitSubType(subType, family, type))
+        return true;
+    *family = 0;
+    *type = 0;
+    return false;
+}
+
+int slotRank(quint32 type, const QSize &size, const FamilySlot &slot)
+{
+    if (size != QSize(slot.side, slot.side))
+        return -1;
+    if (type == slot.type)
+        return 0;
+    const FamilySlot *own = findSlot(type);
+    if (!own)
+        return 4;
+    switch (own->payload) {
+    case FamilySlot::Argb:
+        return 1;
+    case FamilySlot::Png:
+        return 2;
+    case FamilySlot::Classic:
+        return 3;
+    }
+    return 4;
+}
