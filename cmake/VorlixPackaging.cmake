@@ -113,8 +113,10 @@ set(CPACK_DEBIAN_TOOL_DESCRIPTION
 "command-line tool for Apple icon files (ICNS)
 vorlix shows what Qt programs get from an Apple Icon Image file (.icns),
 reading it through Qt's image plugins: it lists the pictures of each
-file, saves them as PNG, converts any picture Qt reads into an icon and
-draws all pictures of a file side by side on one sheet.
+file (also as JSON), saves them as PNG, converts any picture Qt reads
+into an icon, draws all pictures of a file side by side on one sheet,
+makes an app icon from pictures or an .iconset folder and writes such a
+folder from an icon.
 
 It needs no display and no fonts, so it also serves scripts and builds.")
 
