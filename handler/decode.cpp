@@ -299,60 +299,83 @@ QImage decodeCompressed(
     return result;
 }
 
-// 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
-// aligned to bytes.
-QImage decodeIndexedImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
+// The format of a classic picture: with a mask, ARGB32 with the picture's own colour
+// in every pixel and the mask value as its alpha (not premultiplied: a colour under
+// low alpha keeps all its bits); without, the plain format of its depth.
+QImage::Format classicFormat(quint32 depth, bool masked)
 {
-    const bool mono = entry.depth == 1;
+    if (masked)
+        return QImage::Format_ARGB32;
+    switch (depth) {
+    case 1:
+        return QImage::Format_Mono;
+    case 32:
+        return QImage::Format_RGB32;
+    }
+    return QImage::Format_Indexed8;
+}
+
+// 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
+// aligned to bytes. Unmasked, the colour indices are kept with the colour table; with
+// a mask, each pixel gets its colour and its alpha at once.
+QImage decodeIndexedImage(
+    QDataStream &stream, const IconEntry &entry, qint64 deviceSize, const MaskBits &mask)
+{
+    const QImage::Format format = classicFormat(entry.depth, !mask.isNull());
     QImage image;
-    if (!allocatePicture(int(entry.width), int(entry.height),
-            mono ? QImage::Format_Mono : QImage::Format_Indexed8, &image))
+    if (!allocatePicture(int(entry.width), int(entry.height), format, &image))
         return image;
-    image.setColorTable(mono ? palette2() : entry.depth == 4 ? palette16() : palette256());
+    const QVector<QRgb> &table = entry.depth == 1 ? palette2()
+        : entry.depth == 4                        ? palette16()
+                                                  : palette256();
+    if (format != QImage::Format_ARGB32)
+        image.setColorTable(table);
 
     const qint64 pixelCount = qint64(entry.width) * entry.height;
     const qint64 bytes = (pixelCount * entry.depth + 7) / 8;
     PixelData data(stream.device(), deviceSize, bytes, bytes);
+    const int shift = entry.depth == 1 ? 7 : entry.depth == 4 ? 4 : 0;
+    const int perByte = 8 / int(entry.depth);
     quint8 byte = 0;
     qint64 p = 0;
     for (int y = 0; y < image.height(); ++y) {
         uchar *line = image.scanLine(y);
-        switch (entry.depth) {
-        case 1:
+        if (format == QImage::Format_Mono)
             memset(line, 0, size_t(image.bytesPerLine()));
-            for (int x = 0; x < image.width(); ++x, ++p) {
-                if (p % 8 == 0)
-                    byte = data.next();
-                if (byte & 0x80)
+        auto *argb = reinterpret_cast<QRgb *>(line);
+        for (int x = 0; x < image.width(); ++x, ++p) {
+            if (p % perByte == 0)
+                byte = data.next();
+            const int index = byte >> shift;
+            byte = quint8(byte << entry.depth);
+            switch (format) {
+            case QImage::Format_Mono:
+                if (index)
                     line[x >> 3] |= 0x80 >> (x & 7);
-                byte = quint8(byte << 1);
+                break;
+            case QImage::Format_ARGB32:
+                argb[x] = (table.at(index) & 0x00ffffffu) | quint32(mask.alpha(p)) << 24;
+                break;
+            default:
+                line[x] = uchar(index);
+                break;
             }
-            break;
-        case 4:
-            for (int x = 0; x < image.width(); ++x, ++p) {
-                if (p % 2 == 0)
-                    byte = data.next();
-                line[x] = byte >> 4;
-                byte = quint8(byte << 4);
-            }
-            break;
-        default:
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = data.next();
-            break;
         }
     }
     return image;
 }
 
 // 24-bit colour, either four bytes per pixel (red, green, blue, unused) or three
-// run-length coded planes (red, then green, then blue).
-QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
+// run-length coded planes (red, then green, then blue). With a mask, the alpha of
+// each pixel is set before its colour is decoded.
+QImage decodeRgbImage(
+    QDataStream &stream, const IconEntry &entry, qint64 deviceSize, const MaskBits &mask)
 {
+    const bool masked = !mask.isNull();
     QImage image;
-    if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_RGB32, &image))
+    if (!allocatePicture(int(entry.width), int(entry.height), classicFormat(32, masked), &image))
         return image;
-    // RGB32 scan lines are exactly width words long, so the pixels are one array.
+    // 32-bit scan lines are exactly width words long, so the pixels are one array.
     auto *pixels = reinterpret_cast<QRgb *>(image.bits());
     const quint32 pixelCount = entry.width * entry.height;
 
@@ -364,13 +387,18 @@ QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry, qint64 device
             const quint8 green = data.next();
             const quint8 blue = data.next();
             data.next();
-            pixels[p] = qRgb(red, green, blue);
+            pixels[p] = qRgba(red, green, blue, masked ? mask.alpha(p) : 255);
         }
         return image;
     }
 
-    // Pixels that the runs never reach, because the file ends early, stay opaque black.
-    image.fill(qRgb(0, 0, 0));
+    // Pixels that the runs never reach, because the file ends early, stay black.
+    if (masked) {
+        for (quint32 p = 0; p < pixelCount; ++p)
+            pixels[p] = quint32(mask.alpha(p)) << 24;
+    } else {
+        image.fill(qRgb(0, 0, 0));
+    }
     // An optional four-byte lead-in comes first, then the red, green and blue planes;
     // in a well-formed file they end with the payload.
     PixelData data(stream.device(), deviceSize, 4 + maxRunLengthBytes(pixelCount, 3),
@@ -380,7 +408,7 @@ QImage decodeRgbImage(QDataStream &stream, const IconEntry &entry, qint64 device
     if (data.peek() == 0)
         data.skip(4);
     static const int shifts[3] = { 16, 8, 0 };
-    decodePlanes(data, pixels, pixelCount, shifts, 3, 0xff000000u);
+    decodePlanes(data, pixels, pixelCount, shifts, 3, masked ? 0 : 0xff000000u);
     return image;
 }
 
@@ -476,13 +504,18 @@ bool VorlixHandler::read(QImage *image)
         } else if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
             warnCutShort(entry.width, entry.height, entry.ostype);
         } else {
-            result = entry.depth == 32 ? decodeRgbImage(stream, entry, deviceSize)
-                                       : decodeIndexedImage(stream, entry, deviceSize);
-            if (!result.isNull()) {
-                const QImage mask = readMask(stream, findMask(entry), deviceSize);
-                if (!mask.isNull())
-                    result.setAlphaChannel(mask);
-            }
+            // The mask is read first, so that the picture is made in one pass with its
+            // alpha; a run-length payload with nothing to read makes no picture and
+            // looks for no mask.
+            const bool nothingToRead = entry.dataFormat == IconEntry::FormatRle24 && held == 0;
+            const MaskBits mask
+                = nothingToRead ? MaskBits() : readMask(stream, findMask(entry), deviceSize);
+            if (nothingToRead)
+                result = QImage();
+            else if (entry.depth == 32)
+                result = decodeRgbImage(stream, entry, deviceSize, mask);
+            else
+                result = decodeIndexedImage(stream, entry, deviceSize, mask);
         }
         break;
     case IconEntry::FormatArgb:
@@ -528,14 +561,16 @@ const IconEntry &VorlixHandler::findMask(const IconEntry &icon) const
     return icon;
 }
 
-QImage VorlixHandler::readMask(QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const
+MaskBits VorlixHandler::readMask(
+    QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const
 {
+    MaskBits result;
     if (!(mask.flags & IconEntry::HoldsMask))
-        return QImage();
+        return result;
     if (mask.depth != 1 && mask.depth != 8) {
         qWarning("readMask(): Failed, unusual bit depth: %u OSType: \"%s\"", mask.depth,
             osTypeText(mask.ostype).constData());
-        return QImage();
+        return result;
     }
 
     // In a combined block the mask follows the picture's own bits.
@@ -545,29 +580,16 @@ QImage VorlixHandler::readMask(QDataStream &stream, const IconEntry &mask, qint6
 
     QIODevice *dev = stream.device();
     const qint64 oldPosition = dev->pos();
-    if (!dev->seek(qMin(maskOffset, deviceSize)))
-        return QImage();
-
-    QImage image(int(mask.width), int(mask.height), QImage::Format_RGB32);
-    if (!image.isNull()) {
-        const qint64 pixelCount = qint64(mask.width) * mask.height;
-        const qint64 bytes = (pixelCount * mask.depth + 7) / 8;
-        PixelData data(dev, deviceSize, bytes, bytes);
-        auto *pixels = reinterpret_cast<QRgb *>(image.bits());
-        quint8 byte = 0;
-        for (qint64 p = 0; p < pixelCount; ++p) {
-            int value;
-            if (mask.depth == 1) {
-                if (p % 8 == 0)
-                    byte = data.next();
-                value = byte & 0x80 ? 255 : 0;
-                byte = quint8(byte << 1);
-            } else {
-                value = data.next();
-            }
-            pixels[p] = qRgb(value, value, value);
-        }
-    }
-    dev->seek(oldPosition);
-    return image;
+    const qint64 start = qMin(maskOffset, deviceSize);
+    if (dev->pos() != start && !dev->seek(start))
+        return result;
+    // Bits beyond the end of the device read as zero: transparent.
+    const qint64 bytes = (qint64(mask.width) * mask.height * mask.depth + 7) / 8;
+    result.bits = dev->read(qMin(bytes, deviceSize - start));
+    if (result.bits.size() < bytes)
+        result.bits.append(QByteArray(int(bytes - result.bits.size()), '\0'));
+    result.depth = mask.depth;
+    if (dev->pos() != oldPosition)
+        dev->seek(oldPosition);
+    return result;
 }

@@ -81,6 +81,24 @@ bool allocatePicture(int width, int height, QImage::Format format, QImage *image
 
 class BlockReader;
 
+// A mask as read, for the picture it serves: one bit per pixel (most significant
+// first; a set bit is opaque) or one byte per pixel (the alpha value), in row-major
+// order, holding every pixel of the picture. Bytes beyond the device's end read as 0.
+struct MaskBits
+{
+    QByteArray bits;
+    quint32 depth = 0; // 1 or 8; 0 for no mask
+
+    bool isNull() const { return depth == 0; }
+    quint8 alpha(qint64 pixel) const
+    {
+        const auto *data = reinterpret_cast<const uchar *>(bits.constData());
+        if (depth == 8)
+            return data[pixel];
+        return data[pixel >> 3] & (0x80 >> (pixel & 7)) ? 255 : 0;
+    }
+};
+
 class VorlixHandler : public QImageIOHandler
 {
 public:
@@ -116,7 +134,7 @@ private:
         BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested);
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
     const IconEntry &findMask(const IconEntry &icon) const;
-    QImage readMask(QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const;
+    MaskBits readMask(QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const;
 
     int currentIndex = 0;
     QVector<IconEntry> icons;

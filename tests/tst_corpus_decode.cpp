@@ -257,8 +257,9 @@ private slots:
     }
     // Pixels worked out by hand from the files' bytes: the run-length planes in the
     // order red, green, blue, the colour tables, and the mask bit or byte. Masked
-    // pictures come back premultiplied, so a channel c under alpha a reads
-    // c * a / 255, rounded.
+    // pictures keep the stored colour under any alpha, as an independent reader (Pillow)
+    // gives it too: the rows under low alpha (1, 2 and 3) show that nothing is rounded
+    // away.
     void handVerifiedPixels_data()
     {
         QTest::addColumn<QString>("name");
@@ -278,22 +279,26 @@ private slots:
             { "classic-transmission-2007.icns", "it32", 36, 21, 0xffd53100 },
             { "classic-transmission-2007.icns", "it32", 64, 64, 0xff5e5e5e },
             { "classic-transmission-2007.icns", "it32", 0, 0, 0x00000000 },
-            { "classic-transmission-2007.icns", "it32", 79, 18, 0xc0380000 },
+            { "classic-transmission-2007.icns", "it32", 79, 18, 0xc04a0000 },
+            { "classic-transmission-2007.icns", "it32", 84, 4, 0x01ffffff },
+            { "classic-transmission-2007.icns", "it32", 34, 7, 0x02ffffff },
+            { "classic-transmission-2007.icns", "it32", 55, 1, 0x025c5c5c },
+            { "classic-transmission-2007.icns", "it32", 108, 66, 0x03d0d0d0 },
             { "classic-transmission-2007.icns", "ih32", 26, 3, 0xffd82800 },
             { "classic-transmission-2007.icns", "ih32", 12, 8, 0xffd23100 },
             { "classic-transmission-2007.icns", "ih32", 24, 24, 0xff5b5b5b },
             { "classic-transmission-2007.icns", "ih32", 0, 0, 0x00000000 },
-            { "classic-transmission-2007.icns", "ih32", 9, 7, 0xe5850000 },
+            { "classic-transmission-2007.icns", "ih32", 9, 7, 0xe5940000 },
             { "classic-transmission-2007.icns", "il32", 11, 4, 0xffae3000 },
             { "classic-transmission-2007.icns", "il32", 18, 2, 0xffad1f00 },
             { "classic-transmission-2007.icns", "il32", 16, 16, 0xff4f4f4f },
             { "classic-transmission-2007.icns", "il32", 0, 0, 0x00000000 },
-            { "classic-transmission-2007.icns", "il32", 6, 5, 0xe98a0100 },
+            { "classic-transmission-2007.icns", "il32", 6, 5, 0xe9970100 },
             { "classic-transmission-2007.icns", "is32", 0, 2, 0xfff30000 },
             { "classic-transmission-2007.icns", "is32", 4, 2, 0xffde0000 },
             { "classic-transmission-2007.icns", "is32", 8, 8, 0xff414141 },
-            { "classic-transmission-2007.icns", "is32", 0, 0, 0x150b0000 },
-            { "classic-transmission-2007.icns", "is32", 13, 0, 0xd85d0000 },
+            { "classic-transmission-2007.icns", "is32", 0, 0, 0x15890000 },
+            { "classic-transmission-2007.icns", "is32", 13, 0, 0xd86e0000 },
             { "classic-transmission-2007.icns", "icl8", 7, 6, 0xffcc3300 },
             { "classic-transmission-2007.icns", "icl8", 19, 2, 0xffaa0000 },
             { "classic-transmission-2007.icns", "icl8", 16, 16, 0xff555555 },
@@ -320,7 +325,7 @@ private slots:
             { "variant-odrp-python-BuildApplet.icns", "odrp-it32", 107, 53, 0xff7dff00 },
             { "variant-odrp-python-BuildApplet.icns", "odrp-it32", 64, 64, 0xffa5a5a5 },
             { "variant-odrp-python-BuildApplet.icns", "odrp-it32", 0, 0, 0x00000000 },
-            { "variant-odrp-python-BuildApplet.icns", "odrp-it32", 111, 119, 0xfcb09874 },
+            { "variant-odrp-python-BuildApplet.icns", "odrp-it32", 111, 119, 0xfcb29a75 },
             { "variant-odrp-python-BuildApplet.icns", "odrp-icl8", 17, 24, 0xffffcc33 },
             { "variant-odrp-python-BuildApplet.icns", "odrp-icl8", 16, 25, 0xffff9933 },
             { "variant-odrp-python-BuildApplet.icns", "odrp-icl8", 16, 16, 0xffbbbbbb },
@@ -333,12 +338,12 @@ private slots:
             { "odd-maskFirst-transmission-2021.icns", "il32", 7, 4, 0xffc70000 },
             { "odd-maskFirst-transmission-2021.icns", "il32", 16, 16, 0xff010001 },
             { "odd-maskFirst-transmission-2021.icns", "il32", 0, 0, 0x00000000 },
-            { "odd-maskFirst-transmission-2021.icns", "il32", 9, 1, 0x5f3a1e1e },
+            { "odd-maskFirst-transmission-2021.icns", "il32", 9, 1, 0x5f9c5151 },
             { "jp2-tk-2012.icns", "it32", 78, 33, 0xff5281bf },
             { "jp2-tk-2012.icns", "it32", 81, 31, 0xff436fae },
             { "jp2-tk-2012.icns", "it32", 64, 64, 0xff6592cb },
             { "jp2-tk-2012.icns", "it32", 0, 0, 0x00000000 },
-            { "jp2-tk-2012.icns", "it32", 34, 62, 0x8a44576f },
+            { "jp2-tk-2012.icns", "it32", 34, 62, 0x8a7ea1cd },
             { "fixture-rustIcns-icm4.icns", "icm4", 7, 5, 0xfffcf305 },
             { "fixture-rustIcns-icm4.icns", "icm4", 11, 1, 0xff1fb714 },
             { "fixture-rustIcns-icm4.icns", "icm4", 8, 6, 0xff1fb714 },

@@ -7,13 +7,16 @@ Q_DECLARE_METATYPE(IconEntry)
 
 namespace {
 
-const QRgb Transparent = 0;
-
-// A masked picture comes back premultiplied (Qt applies the mask so), and pixel()
-// gives the premultiplied value: each colour channel times alpha / 255, rounded.
+// A masked picture keeps its own colour in every pixel, whatever the mask's alpha.
 QRgb withAlpha(QRgb colour, int alpha)
 {
-    return qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+    return qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha);
+}
+
+// Under a 1-bit mask: opaque or fully transparent.
+QRgb masked(QRgb colour, bool opaque)
+{
+    return withAlpha(colour, opaque ? 255 : 0);
 }
 
 bool bitOf(const QByteArray &bits, int p)
@@ -141,13 +144,11 @@ private slots:
         QTest::newRow("icl8 with ICN#")
             << Icns::root({ Icns::block("icl8", Icns::bytes(1024)), Icns::block("ICN#", icn) }) << 0
             << pixelsOf(32, 32,
-                   [&](int p) {
-                       return bitOf(icnMask, p) ? ::palette256().at(p % 256) : Transparent;
-                   })
+                   [&](int p) { return masked(::palette256().at(p % 256), bitOf(icnMask, p)); })
             << true << QStringList();
         QTest::newRow("ICN# on its own")
             << Icns::root({ Icns::block("ICN#", icn) }) << 0
-            << pixelsOf(32, 32, [&](int p) { return bitOf(icnMask, p) ? 0xff000000 : Transparent; })
+            << pixelsOf(32, 32, [&](int p) { return masked(0xff000000, bitOf(icnMask, p)); })
             << true << QStringList();
         // The mini "icm#" holds 24 bytes of picture, then 24 of mask.
         const QByteArray miniMask = bitsPattern(24);
@@ -158,7 +159,7 @@ private slots:
             << pixelsOf(16, 12,
                    [&](int p) {
                        const int index = p % 2 ? (p / 2) & 15 : (p / 2) >> 4;
-                       return bitOf(miniMask, p) ? ::palette16().at(index) : Transparent;
+                       return masked(::palette16().at(index), bitOf(miniMask, p));
                    })
             << true << QStringList();
 
@@ -181,7 +182,8 @@ private slots:
                 { Icns::block("ics8", Icns::filled(256, 0x23)),
                     Icns::block("ics#", Icns::filled(32, 0) + Icns::filled(32, 0xff)) }) });
         QTest::newRow("top-level picture, top-level mask")
-            << variantFile << 1 << pixelsOf(16, 16, [](int) { return Transparent; }) << true
+            << variantFile << 1
+            << pixelsOf(16, 16, [](int) { return masked(::palette16().at(3), false); }) << true
             << QStringList();
         QTest::newRow("variant picture, variant mask")
             << variantFile << 2 << pixelsOf(16, 16, [](int) { return ::palette256().at(0x23); })
@@ -193,9 +195,7 @@ private slots:
             << Icns::root(
                    { Icns::block("ICN#", firstMask), Icns::block("ICN#", Icns::filled(128, 0xff)),
                        Icns::block("ICON", Icns::filled(128, 0xff)) })
-            << 0
-            << pixelsOf(
-                   32, 32, [&](int p) { return bitOf(firstMask, p) ? 0xff000000 : Transparent; })
+            << 0 << pixelsOf(32, 32, [&](int p) { return masked(0xff000000, bitOf(firstMask, p)); })
             << true << QStringList();
 
         // Picture-and-mask entries of a depth no mask has: the entry is its own mask
@@ -221,6 +221,82 @@ private slots:
         QVERIFY(r.ok);
         QCOMPARE(r.warnings, warnings);
         QCOMPARE(r.image.hasAlphaChannel(), masked);
+        if (masked)
+            QCOMPARE(r.image.format(), QImage::Format_ARGB32);
+        COMPARE_PIXELS(r.image, expected);
+    }
+
+    // Masked pictures come back as ARGB32 with the stored colour in every pixel and the
+    // mask value as alpha, however low: nothing is premultiplied away. Each picture is
+    // 4 x 1 with the alphas 1, 2, 3 and 127 (8-bit masks) or 255, 0, 255, 0 (1-bit).
+    void exactColours_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<IconEntry>("picture");
+        QTest::addColumn<QVector<IconEntry>>("masks");
+        QTest::addColumn<QImage>("expected");
+
+        const QVector<QRgb> colours { qRgb(208, 208, 208), qRgb(0x12, 0x34, 0x56),
+            qRgb(255, 255, 255), qRgb(1, 2, 3) };
+        const QByteArray lowAlpha = Icns::hex("0102037F");
+        auto expected = [&](const QVector<QRgb> &rgb, const QVector<int> &alpha) {
+            return pixelsOf(4, 1, [&](int p) { return withAlpha(rgb.at(p), alpha.at(p)); });
+        };
+        const QVector<int> low { 1, 2, 3, 127 };
+        const IconEntry mask8 = makeEntry("xxmk", 4, 1, 8, IconEntry::HoldsMask, 1, 16);
+
+        QByteArray raw;
+        for (QRgb c : colours)
+            raw += Icns::concat({ QByteArray(1, char(qRed(c))), QByteArray(1, char(qGreen(c))),
+                QByteArray(1, char(qBlue(c))), Icns::hex("EE") });
+        QTest::newRow("24-bit raw, 8-bit mask")
+            << raw + lowAlpha << makeEntry("xx32", 4, 1, 32) << QVector<IconEntry> { mask8 }
+            << expected(colours, low);
+
+        // Three planes, each one literal run of four values, then the mask.
+        QByteArray planes;
+        for (int shift : { 16, 8, 0 }) {
+            planes += Icns::hex("03");
+            for (QRgb c : colours)
+                planes += char(c >> shift);
+        }
+        QTest::newRow("24-bit run-length, 8-bit mask")
+            << planes + lowAlpha
+            << makeEntry("xx32", 4, 1, 32, IconEntry::HoldsImage, IconEntry::FormatRle24)
+            << QVector<IconEntry> { makeEntry("xxmk", 4, 1, 8, IconEntry::HoldsMask, 1, 15) }
+            << expected(colours, low);
+
+        // An 8-bit picture-and-mask entry is its own mask: indices, then alphas.
+        const QByteArray indices = Icns::hex("00 17 D7 FE");
+        QVector<QRgb> fromTable;
+        for (char i : indices)
+            fromTable.append(::palette256().at(quint8(i)));
+        QTest::newRow("8-bit indexed, its own 8-bit mask")
+            << indices + lowAlpha << makeEntry("xxx8", 4, 1, 8, 3) << QVector<IconEntry>()
+            << expected(fromTable, low);
+
+        QTest::newRow("8-bit indexed, 1-bit mask")
+            << indices + Icns::hex("A0") << makeEntry("xxx8", 4, 1, 8)
+            << QVector<IconEntry> { makeEntry("xxx#", 4, 1, 1, IconEntry::HoldsMask, 1, 4) }
+            << expected(fromTable, { 255, 0, 255, 0 });
+        QTest::newRow("4-bit indexed, 1-bit mask")
+            << Icns::hex("3C 5F A0") << makeEntry("xxx4", 4, 1, 4)
+            << QVector<IconEntry> { makeEntry("xxx#", 4, 1, 1, IconEntry::HoldsMask, 1, 2) }
+            << expected({ ::palette16().at(3), ::palette16().at(12), ::palette16().at(5),
+                            ::palette16().at(15) },
+                   { 255, 0, 255, 0 });
+    }
+
+    void exactColours()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(IconEntry, picture);
+        QFETCH(QVector<IconEntry>, masks);
+        QFETCH(QImage, expected);
+        const ReadResult r = readEntry(data, picture, masks);
+        QVERIFY(r.ok);
+        QCOMPARE(r.warnings, QStringList());
+        QCOMPARE(r.image.format(), QImage::Format_ARGB32);
         COMPARE_PIXELS(r.image, expected);
     }
 
@@ -272,7 +348,7 @@ private slots:
         QVERIFY(r.ok);
         QCOMPARE(r.warnings, QStringList());
         COMPARE_PIXELS(r.image, pixelsOf(5, 3, [&](int p) {
-            return bitOf(maskBits, p) ? ::palette256().at(quint8(picture.at(p))) : Transparent;
+            return masked(::palette256().at(quint8(picture.at(p))), bitOf(maskBits, p));
         }));
         QCOMPARE(r.position, qint64(15));
     }
@@ -285,7 +361,9 @@ private slots:
             { makeEntry("xxmk", 2, 2, 8, IconEntry::HoldsMask, 1, 16) });
         QVERIFY(r.ok);
         COMPARE_PIXELS(r.image,
-            pixels(2, 2, { 0xffff00ff, withAlpha(0xff00ffff, 0x80), Transparent, Transparent }));
+            pixels(2, 2,
+                { 0xffff00ff, withAlpha(0xff00ffff, 0x80), withAlpha(0xffffff00, 0),
+                    withAlpha(0xffffffff, 0) }));
         QCOMPARE(r.position, qint64(16));
     }
 };
