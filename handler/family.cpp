@@ -288,6 +288,7 @@ bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> 
             return false;
         }
     }
+    QVector<QPair<QImage, QByteArray>> pngBlocks;
     for (const quint32 type : order) {
         const FamilyPicture *found = nullptr;
         for (const FamilyPicture &picture : pictures) {
@@ -302,11 +303,24 @@ bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> 
         }
         if (!found)
             continue;
+        // Slots of one size often get the same picture ("ic13" and "ic08", say); its
+        // PNG stream, the slow part at the strongest compression, is made once.
+        const bool png = findSlot(type)->payload == FamilySlot::Png;
+        const QByteArray *same = nullptr;
+        for (const auto &done : pngBlocks)
+            if (png && done.first == found->image)
+                same = &done.second;
+        if (same) {
+            blocks->append(osTypeBytes(type) + same->mid(4));
+            continue;
+        }
         // A classic slot gives two blocks, picture and mask; each has its own entry
         // in the table of contents.
         const QVector<QByteArray> made = pictureBlocks(*found);
         if (made.isEmpty())
             return false;
+        if (png)
+            pngBlocks.append({ found->image, made.first() });
         *blocks += made;
     }
     return true;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vorlix and uses it through the vorlix tool: draws a picture at six sizes, saves
-# each as .icns through QImageWriter with the freshly built plugin, joins them into one
-# icon family, then lists it, extracts its pictures and draws a contact sheet of it.
+# each as .icns through QImageWriter with the freshly built plugin, packs the drawings
+# into one app icon, then lists it, extracts its pictures, turns it into an .iconset
+# folder and back, and draws a contact sheet of it.
 # Everything it makes goes to build/demo/ (or $VORLIX_BUILD_DIR/demo/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,40 +47,18 @@ draw() {
     }'
 }
 
-# Writes the blocks of an .icns file except its table of contents.
-picture_blocks() {
-    local file=$1 offset=8 size type length
-    size=$(stat -c %s "$file")
-    while [ "$offset" -lt "$size" ]; do
-        type=$(dd if="$file" bs=1 skip="$offset" count=4 2>/dev/null)
-        length=$(od -An -tu4 --endian=big -j $((offset + 4)) -N4 "$file" | tr -d ' ')
-        [ "$type" = "TOC " ] || tail -c +$((offset + 1)) "$file" | head -c "$length"
-        offset=$((offset + length))
-    done
-}
-
-be32() {
-    printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) \
-        $(($1 >> 8 & 255)) $(($1 & 255)))"
-}
-
 echo
-echo "== vorlix convert: one .icns for each size"
+echo "== vorlix convert: one .icns for each size, through Qt's image writer"
 for size in 16 32 64 128 256 512; do
     draw "$size" >"$demo/drawn/badge-$size.xpm"
     "$vorlix" convert "$demo/drawn/badge-$size.xpm" "$demo/drawn/badge-$size.icns"
 done
 
-# One family of all sizes, as icon files usually hold.
-for size in 16 32 64 128 256 512; do
-    picture_blocks "$demo/drawn/badge-$size.icns"
-done >"$demo/body"
-{
-    printf icns
-    be32 $(($(stat -c %s "$demo/body") + 8))
-    cat "$demo/body"
-} >"$demo/badge.icns"
-rm "$demo/body"
+# One app icon of all sizes: each drawing fills the slots of its size, the largest is
+# scaled down to any slot left, and the classic pictures of old systems come along.
+echo
+echo "== vorlix pack: one app icon from the six drawings"
+"$vorlix" pack --classic -o "$demo/badge.icns" "$demo"/drawn/badge-*.xpm
 
 echo
 echo "== vorlix info"
@@ -90,12 +69,19 @@ echo "== vorlix extract"
 "$vorlix" extract "$demo/badge.icns" -o "$demo/pictures"
 
 echo
+echo "== vorlix iconset: the app icon as an .iconset folder, and packed back"
+"$vorlix" iconset -o "$demo/badge.iconset" "$demo/badge.icns"
+"$vorlix" pack -o "$demo/badge-from-iconset.icns" "$demo/badge.iconset"
+
+echo
 echo "== vorlix sheet"
 "$vorlix" sheet "$demo/badge.icns" "$demo/sheet.png"
 
 echo
 echo "Outputs in $demo/:"
 echo "  drawn/      the drawn pictures (.xpm) and each converted to .icns"
-echo "  badge.icns  all sizes joined into one icon family"
+echo "  badge.icns  the app icon packed from the drawings"
+echo "  badge.iconset/, badge-from-iconset.icns"
+echo "              the app icon as an .iconset folder, and that folder packed again"
 echo "  pictures/   every picture of badge.icns extracted as PNG"
 echo "  sheet.png   all pictures of badge.icns side by side"

@@ -322,6 +322,19 @@ private slots:
         QCOMPARE(log.warnings(), QStringList());
     }
 
+    // One picture in two slots of its size: the same stream under each type.
+    void sameSizeSlots()
+    {
+        IconFamily family;
+        const QImage image = testPicture(256);
+        family.pictures.append({ osType("ic08"), image });
+        family.pictures.append({ osType("ic13"), image });
+        const auto blocks = blocksOf(encodeFamily(family));
+        QCOMPARE(blocks.size(), 3);
+        QCOMPARE(blocks.at(1).second, Icns::block("ic13", blocks.at(2).second.mid(8)));
+        QCOMPARE(blocks.at(2).second, encodeFamilyPicture({ osType("ic08"), image }));
+    }
+
     // An opaque picture is stored as 8-bit RGB, and still reads back exactly.
     void opaquePng()
     {
