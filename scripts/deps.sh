@@ -15,3 +15,6 @@ vorlix_install_missing() {
 }
 
 VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-tools libopenjp2-7-dev pkg-config cmake g++ make)
+# What making the Debian packages needs beyond the build: dpkg-shlibdeps and
+# dpkg-buildflags (dpkg-dev), and file, with which CPack finds the binaries.
+VORLIX_PACKAGE_BUILD_PACKAGES=(dpkg-dev file)

@@ -33,6 +33,12 @@ VORLIX_SAVE_PNG=1 run_suite build -DQT_MAJOR_VERSION=5
 echo "== tests, Qt 6"
 VORLIX_REFERENCE_PNG_DIR="$PWD/build/tests/output" run_suite build-qt6 -DQT_MAJOR_VERSION=6
 
+# The Debian packages, made from builds of their own and checked unpacked.
+if command -v dpkg-deb >/dev/null; then
+    echo "== Debian packages"
+    bash scripts/test-packages.sh
+fi
+
 if $all; then
     for qt in 5 6; do
         echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer, Qt $qt"

@@ -20,7 +20,9 @@ const char infoHelp[]
       "Lists the pictures of each file as Qt reads them: index, sub-type,\n"
       "size, Qt image format and whether it has transparency, then a\n"
       "summary line. Sub-types with bytes outside printable ASCII are shown\n"
-      "in hex; \"-\" means the format has no sub-types.\n"
+      "in hex; \"-\" means the format has no sub-types. A picture of a nested\n"
+      "family says which where that is known: (dark) for the dark appearance,\n"
+      "(selected) and (template).\n"
       "\n"
       "Options:\n"
       "  -j, --json  the same facts as one JSON document, for scripts: an array\n"
@@ -29,9 +31,11 @@ const char infoHelp[]
       "                 \"width\", \"height\", \"format\", \"alpha\"}], \"error\"}\n"
       "              \"subtype\" is the sub-type as in the table (null without one),\n"
       "              \"family\" the variant or nested family that the picture lies\n"
-      "              in (null at the top level); a picture that could not be read\n"
-      "              has \"error\" in place of its size and format, and \"error\"\n"
-      "              of the file is there only when the file could not be read.\n"
+      "              in (null at the top level), \"familyName\" the family in words\n"
+      "              where it is known (\"dark\", \"selected\", \"template\");\n"
+      "              a picture that could not be read has \"error\" in place of\n"
+      "              its size and format, and \"error\" of the file is there only\n"
+      "              when the file could not be read.\n"
       "\n"
       "Exit status: 0 when every picture of every file was read, 1 when\n"
       "some file or picture could not be read, 2 for wrong usage.";
@@ -42,7 +46,10 @@ bool infoFile(const QString &path)
     int unreadable = 0;
     QSize smallest, largest;
     const PictureFile file = readPictures(path, [&](Picture &picture) {
-        const QString type = displayType(picture.subType);
+        QString type = displayType(picture.subType);
+        const QString words = familyWords(path, picture.subType);
+        if (!words.isEmpty())
+            type += QStringLiteral(" (%1)").arg(words);
         if (picture.image.isNull()) {
             ++unreadable;
             rows.append({ QString::number(picture.index), type,
@@ -108,6 +115,9 @@ bool infoJson(const QString &path, QJsonArray *files)
         pictureSlot(picture.subType, &family, &type);
         QJsonObject entry { { "index", picture.index }, { "subtype", jsonText(picture.subType) },
             { "family", jsonText(family == 0 ? QByteArray() : containerText(family)) } };
+        const QString words = familyWords(path, picture.subType);
+        if (!words.isEmpty())
+            entry.insert("familyName", words);
         if (picture.image.isNull()) {
             entry.insert("error", picture.error);
             pictureError(path, picture);

@@ -31,14 +31,21 @@ struct PictureFile
 PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit);
 
 // A sub-type made fit to print: four-byte codes with bytes outside printable ASCII
-// appear in hex ("FBEC7324"), a variant and its type stay joined by '-' ("odrp-ICN#"),
-// and no sub-type at all is "-".
+// appear in hex ("69630000"), a variant or nested family and its type stay joined by
+// '-' ("odrp-ICN#", "f229928f-ic09"), and no sub-type at all is "-".
 QString displayType(const QByteArray &subType);
 
 // The sub-type as part of a file name: letters, digits and '#' stay, other bytes
-// become '_', and the variant separator becomes '.' so that '-' only separates the
-// parts of the name ("odrp.ICN#", "TOC_"). Empty when there is no sub-type.
+// become '_', and the separator after a variant or nested family becomes '.' so that
+// '-' only separates the parts of the name ("odrp.ICN#", "fdd92fa8.ic09", "TOC_").
+// Empty when there is no sub-type.
 QString fileNameType(const QByteArray &subType);
+
+// The nested family that a picture of the file lies in, in words where it is known:
+// "dark" for the dark appearance (FD D9 2F A8, or a block of the asset compiler whose
+// "info" names an asset ending in "~dark"), "selected" ("slct"), "template" ("sbtp");
+// empty otherwise.
+QString familyWords(const QString &path, const QByteArray &subType);
 
 // "ARGB32", "Indexed8", ...
 QString formatName(QImage::Format format);

@@ -178,6 +178,22 @@ QString corpusDir()
 
 } // namespace
 
+// Nested families of every kind the tool names: selected, template, the dark
+// appearance by its code, and two blocks of the asset compiler whose property list
+// names the dark asset or another one.
+QByteArray families()
+{
+    using namespace Icns;
+    const QByteArray ic11 = block("ic11", png(32, 32, green));
+    const QByteArray darkInfo
+        = block("info", "bplist00\xd4\x01" + hex("5F1011") + "icon_512x512~dark");
+    const QByteArray otherInfo
+        = block("info", "bplist00\xd4\x01" + hex("5F100F") + "icon_256x256@2x");
+    return root({ ic11, container("slct", { ic11 }), container("sbtp", { ic11 }),
+        container(hex("FDD92FA8"), { ic11 }), container(hex("F229928F"), { ic11, darkInfo }),
+        container(hex("FBEC7324"), { otherInfo, ic11 }) });
+}
+
 class ToolTest : public QObject
 {
     Q_OBJECT
@@ -213,6 +229,7 @@ private slots:
             { "photo.png", png(40, 30, red) },
             { "picture100x60.png", png(100, 60, green) },
             { "picture256.png", png(256, 256, green) },
+            { "families.icns", families() },
         };
         for (const auto &file : files)
             QVERIFY(writeFile(fixture(file.first), file.second));
@@ -324,6 +341,30 @@ private slots:
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     }
 
+    // Pictures of nested families say which family they lie in, where that is known.
+    void infoNamesFamilies()
+    {
+        const Run run = vorlix({ "info", fixture("families.icns") });
+        EXPECT_EXIT(run, 0);
+        QStringList types;
+        for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts).mid(2, 6))
+            types << line.section(QRegularExpression("  +"), 2, 2);
+        QCOMPARE(types,
+            QStringList({ "ic11", "slct-ic11 (selected)", "sbtp-ic11 (template)",
+                "fdd92fa8-ic11 (dark)", "f229928f-ic11 (dark)", "fbec7324-ic11" }));
+
+        const Run json = vorlix({ "info", "--json", fixture("families.icns") });
+        EXPECT_EXIT(json, 0);
+        QStringList names;
+        const QJsonArray pictures
+            = QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)["pictures"].toArray();
+        for (const QJsonValue &picture : pictures)
+            names << picture["family"].toString() + ':' + picture["familyName"].toString();
+        QCOMPARE(names,
+            QStringList({ ":", "slct:selected", "sbtp:template", "fdd92fa8:dark", "f229928f:dark",
+                "fbec7324:" }));
+    }
+
     void infoFailures_data()
     {
         QTest::addColumn<QString>("file");
@@ -386,6 +427,11 @@ private slots:
             << "variant.icns"
             << QStringList { "variant-ic11-32x32.png", "variant-odrp.ic11-32x32.png" };
         QTest::newRow("no sub-type") << "photo.png" << QStringList { "photo-40x30.png" };
+        QTest::newRow("nested families joined by a dot")
+            << "families.icns"
+            << QStringList { "families-ic11-32x32.png", "families-slct.ic11-32x32.png",
+                   "families-sbtp.ic11-32x32.png", "families-fdd92fa8.ic11-32x32.png",
+                   "families-f229928f.ic11-32x32.png", "families-fbec7324.ic11-32x32.png" };
     }
 
     // Each picture lands in its own PNG, into a folder made on the way, with the pixels
@@ -924,8 +970,9 @@ private slots:
         const Run extract = vorlix({ "extract", "-o", out, path });
         QCOMPARE(extract.status, QProcess::NormalExit);
         QCOMPARE(extract.code, info.code);
-        const int readable = info.out.count(QRegularExpression(
-            "^\\s+\\d+\\s+\\S+\\s+\\d+x\\d+\\s", QRegularExpression::MultilineOption));
+        const int readable
+            = info.out.count(QRegularExpression("^\\s+\\d+\\s+\\S+( \\(\\w+\\))?\\s+\\d+x\\d+\\s",
+                QRegularExpression::MultilineOption));
         QCOMPARE(filesIn(out).size(), readable);
 
         const Run sheet = vorlix({ "sheet", path, dir.filePath("corpus-sheet.png"), "--force" });

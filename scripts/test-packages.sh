@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Makes the Debian packages (scripts/packages.sh) and checks them as a user gets them:
+# what each one holds and needs, and that Qt 5 and Qt 6 programs read and write icon
+# files with the plugins unpacked from them, the unpacked tool with its own plugin.
+# Run by scripts/test.sh where dpkg-deb is present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_PACKAGE_BUILD_PACKAGES[@]}" man-db
+
+out=${1:-build-deb}
+bash scripts/packages.sh "$out" >/dev/null
+out=$(cd "$out" && pwd)
+jobs=${VORLIX_JOBS:-$(nproc)}
+corpus=${VORLIX_CORPUS_DIR:-$PWD/../shared/corpus}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+version=$(sed -n 's/^project(Vorlix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-1
+arch=$(dpkg --print-architecture)
+declare -A deb plugins
+for qt in 5 6; do
+    deb[$qt]=$out/qt$qt-image-formats-plugin-vorlix_${version}_$arch.deb
+done
+deb[tool]=$out/vorlix_${version}_$arch.deb
+plugins[5]=$(/usr/lib/qt5/bin/qmake -query QT_INSTALL_PLUGINS)
+plugins[6]=$(qmake6 -query QT_INSTALL_PLUGINS)
+[ "$(ls "$out"/*.deb | wc -l)" -eq 3 ] || fail "expected three packages in $out: $(ls "$out")"
+
+# Contents: each file where it belongs, nothing outside /usr or under /usr/local,
+# no file in two packages, so that all three install side by side.
+files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./|/|'; }
+for key in 5 6 tool; do
+    [ -f "${deb[$key]}" ] || { fail "missing ${deb[$key]}"; continue; }
+    files "${deb[$key]}" >"$work/$key.files"
+    grep -v '^/usr/' "$work/$key.files" && fail "$(basename "${deb[$key]}"): files outside /usr"
+    grep '^/usr/local/' "$work/$key.files" && fail "$(basename "${deb[$key]}"): files under /usr/local"
+    package=$(dpkg-deb -f "${deb[$key]}" Package)
+    grep -qx "/usr/share/doc/$package/copyright" "$work/$key.files" || fail "$package: no copyright file"
+done
+for qt in 5 6; do
+    grep -qx "${plugins[$qt]}/imageformats/libvorlix.so" "$work/$qt.files" ||
+        fail "Qt $qt package: no plugin at ${plugins[$qt]}/imageformats"
+done
+for path in /usr/bin/vorlix /usr/share/man/man1/vorlix.1.gz; do
+    grep -qx "$path" "$work/tool.files" || fail "tool package: no $path"
+done
+duplicates=$(sort "$work"/*.files | uniq -d)
+[ -z "$duplicates" ] || fail "files in two packages: $duplicates"
+
+# Dependencies: each plugin on its own Qt only, the tool on the plugin of the same
+# build and version.
+depends() { dpkg-deb -f "${deb[$1]}" Depends; }
+[[ "$(depends 5)" == *libqt5gui5* && "$(depends 5)" != *libqt6* ]] || fail "Qt 5 plugin depends: $(depends 5)"
+[[ "$(depends 6)" == *libqt6gui6* && "$(depends 6)" != *libqt5* ]] || fail "Qt 6 plugin depends: $(depends 6)"
+[[ "$(depends tool)" == *"qt6-image-formats-plugin-vorlix (= $version)"* ]] || fail "tool depends: $(depends tool)"
+
+# Unpacked side by side into one root, as installing all three would lay them out.
+root=$work/root
+for key in 5 6 tool; do
+    dpkg -x "${deb[$key]}" "$root"
+done
+for binary in "$root${plugins[5]}/imageformats/libvorlix.so" "$root${plugins[6]}/imageformats/libvorlix.so" \
+    "$root/usr/bin/vorlix"; do
+    file -b "$binary" | grep -q ', stripped' || fail "$binary is not stripped"
+    readelf -d "$binary" | grep -qE '\((RPATH|RUNPATH)\)' && fail "$binary has a run path"
+done
+
+# Qt names every library it loads; the plugin must be the unpacked one, not one from
+# a build or from Qt's own folder.
+loads_unpacked_plugin() {
+    local log=$1
+    local loaded
+    loaded=$(grep 'loaded library' "$log" | grep -o '"[^"]*libvorlix\.so"' | tr -d '"' | sort -u)
+    [ -n "$loaded" ] && ! grep -qv "^$root/" <<<"$loaded"
+}
+
+if [ -f "$corpus/jp2-tk-2012.icns" ]; then
+    input=$corpus/jp2-tk-2012.icns
+else
+    echo "Corpus not found at $corpus: the Qt programs write a drawn picture only"
+    input=-
+fi
+for qt in 5 6; do
+    probe=$work/probe-qt$qt
+    cmake -S tests/package -B "$probe" -DQT_MAJOR_VERSION=$qt -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$probe" -j "$jobs" >/dev/null
+    if ! QT_PLUGIN_PATH=$root${plugins[$qt]} QT_DEBUG_PLUGINS=1 "$probe/imagecopy" "$input" "$work/qt$qt.icns" \
+        >"$work/qt$qt.out" 2>"$work/qt$qt.log"; then
+        fail "Qt $qt program: $(grep imagecopy: "$work/qt$qt.log")"
+    elif ! loads_unpacked_plugin "$work/qt$qt.log"; then
+        fail "Qt $qt program did not load the unpacked plugin"
+    else
+        cat "$work/qt$qt.out"
+    fi
+done
+
+# The unpacked tool finds the plugin beside itself, with nothing set, and reads what
+# both programs wrote.
+tool=$root/usr/bin/vorlix
+"$tool" --version | grep -q "built for Qt 6" || fail "tool: $("$tool" --version)"
+[ "$input" != - ] || input=$work/qt5.icns
+if ! env -u QT_PLUGIN_PATH QT_DEBUG_PLUGINS=1 "$tool" convert "$input" "$work/tool.icns" \
+    >"$work/tool.out" 2>"$work/tool.log"; then
+    fail "tool convert: $(grep '^vorlix' "$work/tool.log")"
+elif ! loads_unpacked_plugin "$work/tool.log"; then
+    fail "the unpacked tool did not load the unpacked plugin"
+fi
+env -u QT_PLUGIN_PATH "$tool" info "$work/qt5.icns" "$work/qt6.icns" "$work/tool.icns" >/dev/null ||
+    fail "tool info on the written files"
+
+# The manual page formats without a warning.
+if ! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l -P cat "$root/usr/share/man/man1/vorlix.1.gz" >"$work/man.txt" 2>"$work/man.err" ||
+    [ -s "$work/man.err" ] || ! grep -q 'vorlix extract' "$work/man.txt"; then
+    fail "man page: $(cat "$work/man.err")"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures package checks failed"
+    exit 1
+fi
+echo "Packages checked: $(cd "$out" && echo *.deb)"
