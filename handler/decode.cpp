@@ -4,6 +4,7 @@
 
 #include "devicewindow.h"
 #include "jpeg2000.h"
+#include "png.h"
 #include "runlength.h"
 #include "subtype.h"
 #include "vorlixhandler_p.h"
@@ -168,73 +169,6 @@ qint64 leastPixelBytes(const IconEntry &entry)
     return entry.depth == 32 ? pixels * 4 : (pixels * entry.depth + 7) / 8;
 }
 
-quint32 bigEndian32(const uchar *bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
-}
-
-// What a PNG stream's header (IHDR) announces: the size, and the bytes of raw scan
-// lines (a filter byte and the packed pixels of each row). Not valid when the stream
-// does not start with a header.
-struct PngHeader
-{
-    qint64 width = 0;
-    qint64 height = 0;
-    qint64 rawBytes = -1;
-    bool isValid() const { return rawBytes >= 0; }
-};
-
-PngHeader parsePngHeader(const QByteArray &start)
-{
-    PngHeader result;
-    if (start.size() < 29 || memcmp(start.constData() + 12, "IHDR", 4) != 0)
-        return result;
-    const auto *header = reinterpret_cast<const uchar *>(start.constData());
-    int channels = 0;
-    switch (header[25]) {
-    case 0:
-    case 3:
-        channels = 1;
-        break;
-    case 4:
-        channels = 2;
-        break;
-    case 2:
-        channels = 3;
-        break;
-    case 6:
-        channels = 4;
-        break;
-    default:
-        return result;
-    }
-    const int bitDepth = header[24];
-    result.width = bigEndian32(header + 16);
-    result.height = bigEndian32(header + 20);
-    result.rawBytes = result.height * (1 + (result.width * bitDepth * channels + 7) / 8);
-    return result;
-}
-
-// The bytes of pixel data (IDAT) that a PNG stream holds, chunk by chunk up to IEND
-// or the stream's end.
-qint64 pngImageDataBytes(QIODevice *stream)
-{
-    qint64 total = 0;
-    qint64 position = 8;
-    uchar header[8];
-    while (position + 8 <= stream->size()) {
-        if (!stream->seek(position) || stream->read(reinterpret_cast<char *>(header), 8) != 8)
-            break;
-        const qint64 length = bigEndian32(header);
-        if (memcmp(header + 4, "IEND", 4) == 0)
-            break;
-        if (memcmp(header + 4, "IDAT", 4) == 0)
-            total += qMin(length, stream->size() - position - 8);
-        position += 12 + length;
-    }
-    return total;
-}
-
 // JPEG 2000 streams go to OpenJPEG where the build has it, which decodes them from
 // memory.
 QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
@@ -297,22 +231,6 @@ QImage decodeCompressed(
     if (result.isNull())
         warnUndecodable(format, ostype);
     return result;
-}
-
-// The format of a classic picture: with a mask, ARGB32 with the picture's own colour
-// in every pixel and the mask value as its alpha (not premultiplied: a colour under
-// low alpha keeps all its bits); without, the plain format of its depth.
-QImage::Format classicFormat(quint32 depth, bool masked)
-{
-    if (masked)
-        return QImage::Format_ARGB32;
-    switch (depth) {
-    case 1:
-        return QImage::Format_Mono;
-    case 32:
-        return QImage::Format_RGB32;
-    }
-    return QImage::Format_Indexed8;
 }
 
 // 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not

@@ -282,6 +282,19 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
 
 } // namespace
 
+// The layouts that the picture conversion below knows.
+bool decodableLayout(const Jpeg2000Header &header)
+{
+    return header.valid && header.components >= 1 && header.components <= 4 && header.uniform
+        && !header.subsampled && !header.isSigned && header.precision <= 31 && !header.hasPalette
+        && header.colourSpace != Jpeg2000Header::Other;
+}
+
+QImage::Format jpeg2000Format(const Jpeg2000Header &header)
+{
+    return decodableLayout(header) ? formatFor(header.components) : QImage::Format_Invalid;
+}
+
 bool haveOpenJpeg()
 {
     return true;
@@ -292,9 +305,7 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
     if (tooLarge)
         *tooLarge = false;
     const Jpeg2000Header header = readJpeg2000Header(data);
-    if (!header.valid || header.components < 1 || header.components > 4 || !header.uniform
-        || header.subsampled || header.isSigned || header.precision > 31 || header.hasPalette
-        || header.colourSpace == Jpeg2000Header::Other)
+    if (!decodableLayout(header))
         return QImage();
     // The picture as Qt holds it, and OpenJPEG's own buffers: one 32-bit integer per
     // sample of every component while it decodes, plus its parameters per tile.
@@ -362,6 +373,11 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
 }
 
 #else
+
+QImage::Format jpeg2000Format(const Jpeg2000Header &)
+{
+    return QImage::Format_Invalid;
+}
 
 bool haveOpenJpeg()
 {

@@ -92,7 +92,9 @@ bool VorlixHandler::canRead() const
 
 bool VorlixHandler::supportsOption(ImageOption option) const
 {
-    return option == SubType || option == SupportedSubTypes;
+    // Size and ImageFormat let a program pick the picture it wants before decoding any.
+    return option == SubType || option == SupportedSubTypes || option == Size
+        || option == ImageFormat;
 }
 
 void VorlixHandler::setOption(ImageOption option, const QVariant &value)
@@ -110,14 +112,21 @@ QVariant VorlixHandler::option(ImageOption option) const
         return QVariant::fromValue(writableTypes());
     if (!ensureScanned())
         return {};
-    if (option != SubType)
-        return {};
     const int count = imageCount();
     if (count <= 0 || currentIndex < 0 || currentIndex >= count)
         return {};
 
     const IconEntry &entry = icons.at(currentIndex);
-    return joinSubType(entry.variant, entry.ostype);
+    switch (option) {
+    case SubType:
+        return joinSubType(entry.variant, entry.ostype);
+    case Size:
+        return pictureSize(entry);
+    case ImageFormat:
+        return pictureFormat(entry);
+    default:
+        return {};
+    }
 }
 
 int VorlixHandler::imageCount() const

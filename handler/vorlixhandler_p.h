@@ -81,6 +81,9 @@ bool allocatePicture(int width, int height, QImage::Format format, QImage *image
 
 class BlockReader;
 
+// The format of a classic (1, 4, 8 or 24-bit) picture as read, with or without a mask.
+QImage::Format classicFormat(quint32 depth, bool masked);
+
 // A mask as read, for the picture it serves: one bit per pixel (most significant
 // first; a set bit is opaque) or one byte per pixel (the alpha value), in row-major
 // order, holding every pixel of the picture. Bytes beyond the device's end read as 0.
@@ -134,6 +137,9 @@ private:
         BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested);
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
     const IconEntry &findMask(const IconEntry &icon) const;
+    bool isMasked(const IconEntry &entry) const;
+    QVariant pictureSize(const IconEntry &entry) const;
+    QVariant pictureFormat(const IconEntry &entry) const;
     MaskBits readMask(QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const;
 
     int currentIndex = 0;

@@ -202,6 +202,9 @@ private slots:
             const IconEntry &entry = entries.at(i);
             const QByteArray type = osTypeBytes(entry.ostype);
             QString subType = reader.subType();
+            // Size and format are known before the picture is decoded.
+            const QSize size = reader.size();
+            const QImage::Format format = reader.imageFormat();
             MessageLog log;
             const QImage image = reader.read();
             const QStringList warnings = log.warnings();
@@ -213,6 +216,8 @@ private slots:
             }
             QVERIFY2(!image.isNull(), qPrintable(subType));
             QCOMPARE(warnings, QStringList());
+            QCOMPARE(size, image.size());
+            QCOMPARE(format, image.format());
             if (entry.dataFormat == IconEntry::FormatJpeg2000) {
                 const Jpeg2000Header header
                     = readJpeg2000Header(bytesAt(path, entry.dataOffset, entry.dataLength));

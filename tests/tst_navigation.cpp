@@ -187,17 +187,20 @@ private slots:
         QCOMPARE(VorlixTestAccess::currentIndex(h.handler), 0);
     }
 
-    // The sub-type is supported, and the list of sub-types a picture can be written
-    // under; asking for that list or anything else never touches the device.
+    // The sub-type, the list of sub-types a picture can be written under, the size and
+    // the format are supported; asking for that list or for anything unsupported never
+    // touches the device.
     void otherOptionsNeverScan()
     {
         BufferHandler h(threePictures());
+        const QVector<QImageIOHandler::ImageOption> answered { QImageIOHandler::SubType,
+            QImageIOHandler::Size, QImageIOHandler::ImageFormat };
         // ImageTransformation is the last option both Qt 5 and Qt 6 have.
         for (int i = QImageIOHandler::Size; i <= QImageIOHandler::ImageTransformation; ++i) {
             const auto option = QImageIOHandler::ImageOption(i);
             QCOMPARE(h.handler.supportsOption(option),
-                option == QImageIOHandler::SubType || option == QImageIOHandler::SupportedSubTypes);
-            if (option == QImageIOHandler::SubType)
+                answered.contains(option) || option == QImageIOHandler::SupportedSubTypes);
+            if (answered.contains(option))
                 continue;
             QCOMPARE(
                 h.handler.option(option).isValid(), option == QImageIOHandler::SupportedSubTypes);
@@ -215,8 +218,8 @@ private slots:
         DerivedHandler handler;
         handler.setDevice(&buffer);
 
-        // Claimed support starts the scan, but only the sub-type has a value.
-        QVERIFY(!handler.option(QImageIOHandler::Size).isValid());
+        // Claimed support starts the scan, but only the options answered have a value.
+        QVERIFY(!handler.option(QImageIOHandler::Gamma).isValid());
         QCOMPARE(VorlixTestAccess::scanState(handler), int(VorlixHandler::Scanned));
 
         handler.countOverride = 2;

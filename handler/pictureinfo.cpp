@@ -1,0 +1,119 @@
+// What a picture is without decoding it: the size and the format that reading it
+// gives, for QImageReader::size() and imageFormat(). Pixel pictures answer from the
+// index, compressed streams from their own headers.
+
+#include "devicewindow.h"
+#include "jpeg2000.h"
+#include "png.h"
+#include "vorlixhandler_p.h"
+
+#include <QImageReader>
+
+namespace {
+
+// The first bytes of a payload, the device left where it stood.
+QByteArray payloadStart(QIODevice *device, const IconEntry &entry, qint64 count)
+{
+    const qint64 position = device->pos();
+    const qint64 start = qMin(entry.dataOffset, device->size());
+    QByteArray bytes;
+    if (device->pos() == start || device->seek(start))
+        bytes = device->read(qMin<qint64>(count, entry.dataLength));
+    if (device->pos() != position)
+        device->seek(position);
+    return bytes;
+}
+
+// A JPEG 2000 header lies after the boxes before the codestream, a colour profile
+// among them: most streams show it in their first kilobytes, a few only whole.
+Jpeg2000Header jpeg2000Header(QIODevice *device, const IconEntry &entry)
+{
+    Jpeg2000Header header = readJpeg2000Header(payloadStart(device, entry, 4096));
+    if (!header.valid && entry.dataLength > 4096)
+        header = readJpeg2000Header(payloadStart(device, entry, entry.dataLength));
+    return header;
+}
+
+} // namespace
+
+// The format of a classic picture: with a mask, ARGB32 with the picture's own colour
+// in every pixel and the mask value as its alpha (not premultiplied: a colour under
+// low alpha keeps all its bits); without, the plain format of its depth.
+QImage::Format classicFormat(quint32 depth, bool masked)
+{
+    if (masked)
+        return QImage::Format_ARGB32;
+    switch (depth) {
+    case 1:
+        return QImage::Format_Mono;
+    case 32:
+        return QImage::Format_RGB32;
+    }
+    return QImage::Format_Indexed8;
+}
+
+bool VorlixHandler::isMasked(const IconEntry &entry) const
+{
+    const IconEntry &mask = findMask(entry);
+    return (mask.flags & IconEntry::HoldsMask) && (mask.depth == 1 || mask.depth == 8);
+}
+
+QVariant VorlixHandler::pictureSize(const IconEntry &entry) const
+{
+    switch (entry.dataFormat) {
+    case IconEntry::FormatPng: {
+        const PngHeader header = parsePngHeader(payloadStart(device(), entry, 29));
+        if (!header.isValid() || header.width == 0 || header.height == 0 || header.width > INT_MAX
+            || header.height > INT_MAX)
+            return {};
+        return QSize(int(header.width), int(header.height));
+    }
+    case IconEntry::FormatJpeg2000: {
+        const Jpeg2000Header header = jpeg2000Header(device(), entry);
+        if (!header.valid || header.width > INT_MAX || header.height > INT_MAX)
+            return {};
+        return QSize(int(header.width), int(header.height));
+    }
+    case IconEntry::FormatUnknown:
+        return {};
+    }
+    if (entry.width == 0 || entry.height == 0)
+        return {};
+    return QSize(int(entry.width), int(entry.height));
+}
+
+QVariant VorlixHandler::pictureFormat(const IconEntry &entry) const
+{
+    QImage::Format format = QImage::Format_Invalid;
+    switch (entry.dataFormat) {
+    case IconEntry::FormatPng:
+    case IconEntry::FormatJpeg2000:
+        if (entry.dataFormat == IconEntry::FormatJpeg2000 && haveOpenJpeg()) {
+            format = jpeg2000Format(jpeg2000Header(device(), entry));
+        } else {
+            // Qt's reader knows what it makes of the stream's header.
+            const bool png = entry.dataFormat == IconEntry::FormatPng;
+            QIODevice *dev = device();
+            const qint64 position = dev->pos();
+            const qint64 start = qMin(entry.dataOffset, dev->size());
+            QScopedPointer<DeviceWindow> window(png
+                    ? new PngWindow(dev, start, entry.dataLength)
+                    : new DeviceWindow(dev, start, entry.dataLength));
+            format = QImageReader(window.data(), png ? "png" : "jp2").imageFormat();
+            if (dev->pos() != position)
+                dev->seek(position);
+        }
+        break;
+    case IconEntry::FormatArgb:
+        format = QImage::Format_ARGB32;
+        break;
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatRle24:
+        if (entry.depth == 1 || entry.depth == 4 || entry.depth == 8 || entry.depth == 32)
+            format = classicFormat(entry.depth, isMasked(entry));
+        break;
+    }
+    if (format == QImage::Format_Invalid)
+        return {};
+    return int(format);
+}

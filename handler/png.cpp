@@ -1,0 +1,63 @@
+// Facts about PNG streams, read from their chunk headers.
+
+#include "png.h"
+
+#include <cstring>
+
+namespace {
+
+quint32 bigEndian32(const uchar *bytes)
+{
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
+} // namespace
+
+PngHeader parsePngHeader(const QByteArray &start)
+{
+    PngHeader result;
+    if (start.size() < 29 || memcmp(start.constData() + 12, "IHDR", 4) != 0)
+        return result;
+    const auto *header = reinterpret_cast<const uchar *>(start.constData());
+    int channels = 0;
+    switch (header[25]) {
+    case 0:
+    case 3:
+        channels = 1;
+        break;
+    case 4:
+        channels = 2;
+        break;
+    case 2:
+        channels = 3;
+        break;
+    case 6:
+        channels = 4;
+        break;
+    default:
+        return result;
+    }
+    const int bitDepth = header[24];
+    result.width = bigEndian32(header + 16);
+    result.height = bigEndian32(header + 20);
+    result.rawBytes = result.height * (1 + (result.width * bitDepth * channels + 7) / 8);
+    return result;
+}
+
+qint64 pngImageDataBytes(QIODevice *stream)
+{
+    qint64 total = 0;
+    qint64 position = 8;
+    uchar header[8];
+    while (position + 8 <= stream->size()) {
+        if (!stream->seek(position) || stream->read(reinterpret_cast<char *>(header), 8) != 8)
+            break;
+        const qint64 length = bigEndian32(header);
+        if (memcmp(header + 4, "IEND", 4) == 0)
+            break;
+        if (memcmp(header + 4, "IDAT", 4) == 0)
+            total += qMin(length, stream->size() - position - 8);
+        position += 12 + length;
+    }
+    return total;
+}
