@@ -161,8 +161,9 @@ QByteArray pngPayload(const QImage &argb)
     return png;
 }
 
-// A plane of a classic picture must not begin with a zero header byte: readers take
-// a payload whose first byte is zero to start with four bytes to skip.
+// The red, green and blue planes of a classic picture. Readers take a payload whose
+// first byte is zero to begin with four bytes to skip (the lead-in "it32" has), so
+// any other payload must not begin with a zero header, a literal run of one.
 QByteArray classicPlanes(const QImage &argb, bool leadIn)
 {
     const QVector<QByteArray> colour = planes(argb, { 16, 8, 0 });
