@@ -331,7 +331,8 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
     c.codec = opj_create_decompress(header.boxFormat ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     // The codec reads through a buffer of its own; no larger than the stream.
     c.stream = opj_stream_create(
-        OPJ_SIZE_T(qBound<qint64>(4096, data.size(), OPJ_J2K_STREAM_CHUNK_SIZE)), OPJ_TRUE);
+        OPJ_SIZE_T(qBound(qint64(4096), qint64(data.size()), qint64(OPJ_J2K_STREAM_CHUNK_SIZE))),
+        OPJ_TRUE);
     if (!c.codec || !c.stream)
         return QImage();
     opj_set_info_handler(c.codec, ignoreMessage, nullptr);
