@@ -3,6 +3,7 @@
 // picture. Built as a libFuzzer target, or with VORLIX_FUZZ_REPLAY as a plain program
 // that replays the files named on its command line.
 
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 #include "vorlixplugin.h"
 
@@ -65,7 +66,10 @@ void runOne(const QByteArray &input)
     for (int i = 0; i < count; ++i) {
         if (!handler->jumpToImage(i))
             abort(); // every index below imageCount() must be reachable
-        handler->option(QImageIOHandler::SubType);
+        quint32 container = 0, type = 0;
+        if (!splitSubType(
+                handler->option(QImageIOHandler::SubType).toByteArray(), &container, &type))
+            abort(); // every sub-type can be taken apart again
         QImage picture;
         if (handler->read(&picture)) {
             if (picture.isNull())

@@ -2,6 +2,7 @@
 // the folder given on the command line: the fuzzer's starting points.
 
 #include "icnsfixture.h"
+#include "jpeg2000encoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,44 @@ QByteArray rlePlane(int pixels, quint8 value)
 QByteArray rle24(int side)
 {
     return rlePlane(side * side, 0x20) + rlePlane(side * side, 0x40) + rlePlane(side * side, 0x60);
+}
+
+// "ARGB" and four planes: alpha in two halves, then literal runs of red, repeats of
+// green and blue.
+QByteArray argb(int side)
+{
+    const int pixels = side * side;
+    QByteArray red;
+    for (int left = pixels; left > 0; left -= 128) {
+        const int run = qMin(left, 128);
+        red += char(run - 1);
+        for (int i = 0; i < run; ++i)
+            red += char(i * 2);
+    }
+    return "ARGB" + rlePlane(pixels / 2, 0xff) + rlePlane(pixels - pixels / 2, 0x40) + red
+        + rlePlane(pixels, 0x80) + rlePlane(pixels, 0xc0);
+}
+
+// Streams the fuzzer can take apart, where the build decodes JPEG 2000 itself;
+// otherwise the signature alone.
+QByteArray jpeg2000(bool boxes, int side, int components, int precision, int resolutions = 0)
+{
+#ifdef VORLIX_HAVE_OPENJPEG
+    Jpeg2000Encoder::Encoding e;
+    e.boxes = boxes;
+    e.width = e.height = side;
+    e.components = components;
+    e.precision = precision;
+    e.space = components < 3 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB;
+    e.resolutions = resolutions;
+    return Jpeg2000Encoder::encode(e);
+#else
+    Q_UNUSED(side);
+    Q_UNUSED(components);
+    Q_UNUSED(precision);
+    Q_UNUSED(resolutions);
+    return boxes ? jp2() : hex("FF4FFF51") + bytes(40);
+#endif
 }
 
 } // namespace
@@ -76,6 +115,27 @@ int main(int argc, char **argv)
                 block("icns", icnMask), icp4 }) },
         { "jp2", root({ block("ic08", jp2()), icp4 }) },
         { "no_root", icnMask + icp4 },
+        { "argb", root({ block("ic04", argb(16)), block("ic05", argb(32)), s8mk }) },
+        { "argb_sides",
+            root({ block("icsb", argb(18)), block("icsB", "ARGB" + rlePlane(36 * 36, 1)),
+                block("sb24", "ARGB"), block("SB24", argb(48).left(300)) }) },
+        { "nested_dark",
+            root({ is32, s8mk,
+                container(hex("FDD92FA8"),
+                    { header("icns", 8 + 8 + 8 + 20 + is32.size() + s8mk.size()), toc({ is32 }),
+                        block("info", bytes(12)), is32, s8mk }) }) },
+        { "nested_actool",
+            root({ icp4, block("info", bytes(40)),
+                container(hex("FBEC7324"), { block("info", bytes(40)), block("ic14", png(8, 8)) }),
+                container(
+                    hex("F229928F"), { block("ic09", png(8, 8)), block("name", bytes(4)) }) }) },
+        { "nested_selected_template",
+            root({ container("slct", { icnMask, block("ic04", argb(16)) }),
+                container("sbtp", { block("ic05", argb(32)) }) }) },
+        { "jp2_rgba", root({ block("ic08", jpeg2000(true, 16, 4, 8)) }) },
+        { "jp2_grey_alpha", root({ block("ic11", jpeg2000(true, 12, 2, 8)) }) },
+        { "j2k_rgb", root({ block("it32", jpeg2000(false, 16, 3, 8)), s8mk }) },
+        { "j2k_grey16", root({ block("ic07", jpeg2000(false, 9, 1, 16, 2)) }) },
         { "root_only", header("icns", 8) },
     };
     for (const auto &seed : seeds) {

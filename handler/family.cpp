@@ -4,6 +4,7 @@
 #include "family.h"
 
 #include "runencoder.h"
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 
 #include <QBuffer>
@@ -160,8 +161,9 @@ QByteArray pngPayload(const QImage &argb)
     return png;
 }
 
-// A plane of a classic picture must not begin with a zero header byte: readers take
-// a payload whose first byte is zero to start with four bytes to skip.
+// The red, green and blue planes of a classic picture. Readers take a payload whose
+// first byte is zero to begin with four bytes to skip (the lead-in "it32" has), so
+// any other payload must not begin with a zero header, a literal run of one.
 QByteArray classicPlanes(const QImage &argb, bool leadIn)
 {
     const QVector<QByteArray> colour = planes(argb, { 16, 8, 0 });
@@ -226,12 +228,12 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture)
     const FamilySlot *slot = findSlot(picture.type);
     if (!slot) {
         qWarning("encodeFamilyPicture(): Failed, no slot for the type \"%s\"",
-            osTypeBytes(picture.type).constData());
+            osTypeText(picture.type).constData());
         return {};
     }
     if (picture.image.width() != slot->side || picture.image.height() != slot->side) {
         qWarning("encodeFamilyPicture(): Failed, a %dx%d picture does not fit \"%s\" (%dx%d)",
-            picture.image.width(), picture.image.height(), osTypeBytes(picture.type).constData(),
+            picture.image.width(), picture.image.height(), osTypeText(picture.type).constData(),
             slot->side, slot->side);
         return {};
     }
@@ -252,7 +254,7 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture)
     if (png.isEmpty()) {
         qWarning("encodeFamilyPicture(): Failed, the picture for \"%s\" could not be made a PNG "
                  "stream",
-            osTypeBytes(picture.type).constData());
+            osTypeText(picture.type).constData());
         return {};
     }
     return { block(slot->type, png) };
@@ -284,7 +286,7 @@ bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> 
     for (const FamilyPicture &picture : pictures) {
         if (!order.contains(picture.type)) {
             qWarning("encodeFamily(): Failed, no slot for the type \"%s\"",
-                osTypeBytes(picture.type).constData());
+                osTypeText(picture.type).constData());
             return false;
         }
     }
@@ -296,7 +298,7 @@ bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> 
                 continue;
             if (found) {
                 qWarning("encodeFamily(): Failed, two pictures for \"%s\"",
-                    osTypeBytes(type).constData());
+                    osTypeText(type).constData());
                 return false;
             }
             found = &picture;

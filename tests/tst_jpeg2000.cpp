@@ -5,12 +5,7 @@
 
 #include "decodesupport.h"
 #include "jpeg2000.h"
-
-#ifdef VORLIX_HAVE_OPENJPEG
-#include <openjpeg.h>
-#endif
-
-#include <cstring>
+#include "jpeg2000encoder.h"
 
 namespace {
 
@@ -42,12 +37,6 @@ QByteArray enumeratedColour(quint32 space)
     return box("colr", Icns::hex("010000") + Icns::be32(space));
 }
 
-// A sample of component c at (x, y), within `precision` bits.
-int sample(int x, int y, int c, int precision)
-{
-    return (x * 4099 + y * 7919 + c * 1237 + x * y * 31) & ((1 << precision) - 1);
-}
-
 // Samples as the decoder must turn them into 8 bits.
 int eightBits(int value, int precision)
 {
@@ -61,7 +50,8 @@ QImage expectedPicture(int w, int h, int components, int precision)
 {
     return pixelsOf(w, h, [=](int p) {
         const int x = p % w, y = p / w;
-        const auto v = [&](int c) { return eightBits(sample(x, y, c, precision), precision); };
+        const auto v
+            = [&](int c) { return eightBits(jpeg2000Sample(x, y, c, precision), precision); };
         switch (components) {
         case 1:
             return qRgb(v(0), v(0), v(0));
@@ -73,110 +63,6 @@ QImage expectedPicture(int w, int h, int components, int precision)
         return qRgba(v(0), v(1), v(2), v(3));
     });
 }
-
-#ifdef VORLIX_HAVE_OPENJPEG
-
-struct Sink
-{
-    QByteArray bytes;
-    qint64 position = 0;
-};
-
-OPJ_SIZE_T writeBytes(void *buffer, OPJ_SIZE_T count, void *user)
-{
-    auto *sink = static_cast<Sink *>(user);
-    if (sink->position + qint64(count) > sink->bytes.size())
-        sink->bytes.resize(int(sink->position + qint64(count)));
-    memcpy(sink->bytes.data() + sink->position, buffer, count);
-    sink->position += qint64(count);
-    return count;
-}
-
-OPJ_OFF_T skipBytes(OPJ_OFF_T count, void *user)
-{
-    auto *sink = static_cast<Sink *>(user);
-    sink->position += count;
-    if (sink->position > sink->bytes.size())
-        sink->bytes.resize(int(sink->position));
-    return count;
-}
-
-OPJ_BOOL seekBytes(OPJ_OFF_T position, void *user)
-{
-    static_cast<Sink *>(user)->position = position;
-    return OPJ_TRUE;
-}
-
-void quiet(const char *, void *) { }
-
-struct Encoding
-{
-    bool boxes = true; // JP2, else a bare codestream
-    int width = 16;
-    int height = 16;
-    int components = 3;
-    int precision = 8;
-    OPJ_COLOR_SPACE space = OPJ_CLRSPC_SRGB;
-    int subsampling = 1; // of every component after the first
-    bool isSigned = false;
-};
-
-// A lossless stream of the samples above, made by OpenJPEG.
-QByteArray encode(const Encoding &e)
-{
-    opj_image_cmptparm_t parameters[4];
-    memset(parameters, 0, sizeof parameters);
-    for (int c = 0; c < e.components; ++c) {
-        const int d = c == 0 ? 1 : e.subsampling;
-        parameters[c].dx = parameters[c].dy = OPJ_UINT32(d);
-        parameters[c].w = OPJ_UINT32((e.width + d - 1) / d);
-        parameters[c].h = OPJ_UINT32((e.height + d - 1) / d);
-        parameters[c].prec = OPJ_UINT32(e.precision);
-        parameters[c].sgnd = e.isSigned;
-    }
-    opj_image_t *image = opj_image_create(OPJ_UINT32(e.components), parameters, e.space);
-    image->x1 = OPJ_UINT32(e.width);
-    image->y1 = OPJ_UINT32(e.height);
-    for (int c = 0; c < e.components; ++c) {
-        const opj_image_comp_t &component = image->comps[c];
-        for (OPJ_UINT32 y = 0; y < component.h; ++y)
-            for (OPJ_UINT32 x = 0; x < component.w; ++x)
-                component.data[y * component.w + x] = sample(int(x), int(y), c, e.precision);
-    }
-    if (e.components == 2 || e.components == 4)
-        image->comps[e.components - 1].alpha = 1;
-
-    opj_cparameters_t settings;
-    opj_set_default_encoder_parameters(&settings);
-    settings.tcp_numlayers = 1;
-    settings.tcp_rates[0] = 0; // lossless
-    settings.cp_disto_alloc = 1;
-    int resolutions = 1;
-    while (resolutions < 6 && (qMin(e.width, e.height) >> resolutions) >= 1)
-        ++resolutions;
-    settings.numresolution = resolutions;
-    settings.tcp_mct = e.components >= 3 && e.subsampling == 1 ? 1 : 0;
-
-    Sink sink;
-    opj_codec_t *codec = opj_create_compress(e.boxes ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
-    opj_set_error_handler(codec, quiet, nullptr);
-    opj_set_warning_handler(codec, quiet, nullptr);
-    opj_set_info_handler(codec, quiet, nullptr);
-    opj_stream_t *stream = opj_stream_create(1 << 16, OPJ_FALSE);
-    opj_stream_set_user_data(stream, &sink, nullptr);
-    opj_stream_set_write_function(stream, writeBytes);
-    opj_stream_set_skip_function(stream, skipBytes);
-    opj_stream_set_seek_function(stream, seekBytes);
-    const bool ok = opj_setup_encoder(codec, &settings, image)
-        && opj_start_compress(codec, image, stream) && opj_encode(codec, stream)
-        && opj_end_compress(codec, stream);
-    opj_stream_destroy(stream);
-    opj_destroy_codec(codec);
-    opj_image_destroy(image);
-    return ok ? sink.bytes : QByteArray();
-}
-
-#endif
 
 } // namespace
 
@@ -298,14 +184,14 @@ private slots:
         QFETCH(int, precision);
         QFETCH(int, format);
 
-        Encoding e;
+        Jpeg2000Encoder::Encoding e;
         e.boxes = boxes;
         e.width = size.width();
         e.height = size.height();
         e.components = components;
         e.precision = precision;
         e.space = components < 3 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB;
-        const QByteArray stream = encode(e);
+        const QByteArray stream = Jpeg2000Encoder::encode(e);
         QVERIFY(!stream.isEmpty());
 
         const ReadResult r = readPicture(Icns::root({ Icns::block("ic08", stream) }));
@@ -319,20 +205,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("stream");
 
-        Encoding subsampled;
+        Jpeg2000Encoder::Encoding subsampled;
         subsampled.boxes = false;
         subsampled.subsampling = 2;
-        QTest::newRow("subsampled") << encode(subsampled);
-        Encoding sycc;
+        QTest::newRow("subsampled") << Jpeg2000Encoder::encode(subsampled);
+        Jpeg2000Encoder::Encoding sycc;
         sycc.space = OPJ_CLRSPC_SYCC;
-        QTest::newRow("sYCC") << encode(sycc);
-        Encoding isSigned;
+        QTest::newRow("sYCC") << Jpeg2000Encoder::encode(sycc);
+        Jpeg2000Encoder::Encoding isSigned;
         isSigned.isSigned = true;
-        QTest::newRow("signed samples") << encode(isSigned);
-        Encoding grey;
+        QTest::newRow("signed samples") << Jpeg2000Encoder::encode(isSigned);
+        Jpeg2000Encoder::Encoding grey;
         grey.boxes = false;
         grey.components = 1;
-        QTest::newRow("cut in its header") << encode(grey).left(30);
+        QTest::newRow("cut in its header") << Jpeg2000Encoder::encode(grey).left(30);
         QTest::newRow("thousands of tiles")
             << Icns::codestreamHeader(1024, 1024, 1, 7, 7) + Icns::bytes(64);
     }

@@ -14,6 +14,8 @@
 #include <QImageReader>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace {
 
 const char packHelp[]
