@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_PACKAGE_BUILD_PACKAGES[@]}" man-db
 
 out=${1:-build-deb}
-bash scripts/packages.sh "$out" >/dev/null
+bash scripts/packages.sh "$out"
 out=$(cd "$out" && pwd)
 jobs=${VORLIX_JOBS:-$(nproc)}
 corpus=${VORLIX_CORPUS_DIR:-$PWD/../shared/corpus}
