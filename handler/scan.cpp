@@ -7,7 +7,6 @@
 #include "vorlixhandler_p.h"
 
 #include <QIODevice>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <cstring>
@@ -141,23 +140,6 @@ bool isMetadata(quint32 type)
         || type == osType("clut");
 }
 
-const QRegularExpression &typeCodePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\\d]{0,2})(?<mask>[#mk]{0,2})$"));
-    return pattern;
-}
-
-// The type-code text: the code's bytes as Latin-1, cut before the first zero byte.
-QString typeCodeText(quint32 code)
-{
-    QByteArray bytes = osTypeBytes(code);
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return QString::fromLatin1(bytes);
-}
-
 // Whether the length bytes at position hold a chain of blocks, each at least 8 bytes
 // long, the last ending exactly at the end, optionally behind an "icns" header. The
 // device is left where it was.
@@ -243,6 +225,53 @@ quint32 rle24Side(quint32 group)
 }
 
 } // namespace
+
+// The type code's text (its bytes up to the first zero, as Latin-1 characters) split
+// as the pattern "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\d]{0,2})
+// (?<mask>[#mk]{0,2})$" splits it. The text has at most four characters, so the ways
+// to split it are tried one by one, in the order a backtracking matcher tries them:
+// the longest junk first, then the longest run of digits; the suffix takes the rest.
+TypeCodeParts splitTypeCode(quint32 code)
+{
+    uchar text[4];
+    int length = 0;
+    while (length < 4 && uchar(code >> (24 - 8 * length)) != 0) {
+        text[length] = uchar(code >> (24 - 8 * length));
+        ++length;
+    }
+    const auto isLetter
+        = [](uchar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '|'; };
+    const auto isDigit = [](uchar c) { return c >= '0' && c <= '9'; };
+    const auto isSuffix = [](uchar c) { return c == '#' || c == 'm' || c == 'k'; };
+    TypeCodeParts parts;
+    for (int junk = qMin(4, length - 1); junk >= 0; --junk) {
+        bool letters = isLetter(text[junk]);
+        for (int i = 0; i < junk && letters; ++i)
+            letters = isLetter(text[i]);
+        if (!letters)
+            continue;
+        for (int digits = 2; digits >= 0; --digits) {
+            const int suffix = length - junk - 1 - digits;
+            if (suffix < 0 || suffix > 2)
+                continue;
+            bool fits = true;
+            for (int i = junk + 1; i < junk + 1 + digits && fits; ++i)
+                fits = isDigit(text[i]);
+            for (int i = junk + 1 + digits; i < length && fits; ++i)
+                fits = isSuffix(text[i]);
+            if (!fits)
+                continue;
+            parts.matched = true;
+            parts.group = text[junk];
+            parts.hasDepth = digits > 0;
+            for (int i = junk + 1; i < junk + 1 + digits; ++i)
+                parts.depth = parts.depth * 10 + (text[i] - '0');
+            parts.hasMask = suffix > 0;
+            return parts;
+        }
+    }
+    return parts;
+}
 
 bool VorlixHandler::ensureScanned() const
 {
@@ -370,7 +399,7 @@ bool VorlixHandler::scanDevice()
         }
 
         const bool nested = isNestedFamily(header.ostype)
-            || (!typeCodePattern().match(typeCodeText(header.ostype)).hasMatch()
+            || (!splitTypeCode(header.ostype).matched
                 && holdsBlockChain(dev, reader.size(), payloadPosition, payloadLength));
         if (nested) {
             if (!walkContainer(reader, header, blockEnd, true))
@@ -469,31 +498,26 @@ void VorlixHandler::classifyEntry(
 
     // The type code names a group letter, a depth and an optional mask suffix:
     // "ICN#", "icl8", "il32", "l8mk". Leading letters before the group are ignored.
-    const QString code = typeCodeText(header.ostype);
-    const QByteArray codeText = osTypeText(header.ostype);
-    const QRegularExpressionMatch match = typeCodePattern().match(code);
-    if (!match.hasMatch()) {
-        qWarning(
-            "parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", codeText.constData());
+    const TypeCodeParts parts = splitTypeCode(header.ostype);
+    if (!parts.matched) {
+        qWarning("parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"",
+            osTypeText(header.ostype).constData());
         return;
     }
-    const QString group = match.captured(QStringLiteral("group"));
-    const QString depth = match.captured(QStringLiteral("depth"));
-    const bool hasMaskSuffix = !match.captured(QStringLiteral("mask")).isEmpty();
-    const ushort groupCode = group.at(0).unicode();
-    entry.group = groupCode <= 255 ? groupCode : 0;
+    const bool hasMaskSuffix = parts.hasMask;
+    entry.group = parts.group;
 
     if (entry.dataFormat == IconEntry::FormatArgb) {
         entry.depth = 32;
         entry.width = entry.height = argbSide(entry.ostype);
         if (entry.width == 0) {
             qWarning("parseIconEntryInfo(): Failed, ARGB icon of unknown size. OSType: \"%s\"",
-                codeText.constData());
+                osTypeText(header.ostype).constData());
             return;
         }
     } else if (entry.dataFormat == IconEntry::FormatUnknown) {
-        if (!depth.isEmpty())
-            entry.depth = depth.toUInt(nullptr, 10);
+        if (parts.hasDepth)
+            entry.depth = parts.depth;
         if (entry.depth == 0)
             entry.depth = 1;
 
@@ -538,7 +562,7 @@ void VorlixHandler::classifyEntry(
             if (entry.width == 0)
                 qWarning("parseIconEntryInfo(): Failed, 32bit icon from an unknown group. "
                          "OSType: \"%s\"",
-                    codeText.constData());
+                    osTypeText(header.ostype).constData());
             entry.dataFormat = IconEntry::FormatRle24;
             entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
         }
