@@ -4,6 +4,7 @@
 #include "family.h"
 
 #include "runencoder.h"
+#include "subtype.h"
 #include "vorlixhandler_p.h"
 
 #include <QBuffer>
@@ -227,12 +228,12 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture)
     const FamilySlot *slot = findSlot(picture.type);
     if (!slot) {
         qWarning("encodeFamilyPicture(): Failed, no slot for the type \"%s\"",
-            osTypeBytes(picture.type).constData());
+            osTypeText(picture.type).constData());
         return {};
     }
     if (picture.image.width() != slot->side || picture.image.height() != slot->side) {
         qWarning("encodeFamilyPicture(): Failed, a %dx%d picture does not fit \"%s\" (%dx%d)",
-            picture.image.width(), picture.image.height(), osTypeBytes(picture.type).constData(),
+            picture.image.width(), picture.image.height(), osTypeText(picture.type).constData(),
             slot->side, slot->side);
         return {};
     }
@@ -253,7 +254,7 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture)
     if (png.isEmpty()) {
         qWarning("encodeFamilyPicture(): Failed, the picture for \"%s\" could not be made a PNG "
                  "stream",
-            osTypeBytes(picture.type).constData());
+            osTypeText(picture.type).constData());
         return {};
     }
     return { block(slot->type, png) };
@@ -285,7 +286,7 @@ bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> 
     for (const FamilyPicture &picture : pictures) {
         if (!order.contains(picture.type)) {
             qWarning("encodeFamily(): Failed, no slot for the type \"%s\"",
-                osTypeBytes(picture.type).constData());
+                osTypeText(picture.type).constData());
             return false;
         }
     }
@@ -297,7 +298,7 @@ bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> 
                 continue;
             if (found) {
                 qWarning("encodeFamily(): Failed, two pictures for \"%s\"",
-                    osTypeBytes(type).constData());
+                    osTypeText(type).constData());
                 return false;
             }
             found = &picture;

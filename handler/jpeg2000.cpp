@@ -300,7 +300,7 @@ bool haveOpenJpeg()
     return true;
 }
 
-QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
+QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, int threads)
 {
     if (tooLarge)
         *tooLarge = false;
@@ -329,7 +329,10 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
     MemoryStream source { data.constData(), data.size() };
     Codec c;
     c.codec = opj_create_decompress(header.boxFormat ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
-    c.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    // The codec reads through a buffer of its own; no larger than the stream.
+    c.stream = opj_stream_create(
+        OPJ_SIZE_T(qBound(qint64(4096), qint64(data.size()), qint64(OPJ_J2K_STREAM_CHUNK_SIZE))),
+        OPJ_TRUE);
     if (!c.codec || !c.stream)
         return QImage();
     opj_set_info_handler(c.codec, ignoreMessage, nullptr);
@@ -347,8 +350,10 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge)
         return QImage();
     // The code blocks of a tile decode in parallel; for the small pictures the
     // threads would cost more than they save.
-    if (pixels >= 256 * 256 && opj_has_thread_support())
-        opj_codec_set_threads(c.codec, qBound(1, QThread::idealThreadCount(), 4));
+    if (threads <= 0)
+        threads = pixels >= 256 * 256 ? qBound(1, QThread::idealThreadCount(), 4) : 1;
+    if (threads > 1 && opj_has_thread_support())
+        opj_codec_set_threads(c.codec, threads);
 
     if (!opj_read_header(c.stream, c.codec, &c.image) || !c.image)
         return QImage();
@@ -384,7 +389,7 @@ bool haveOpenJpeg()
     return false;
 }
 
-QImage decodeJpeg2000(const QByteArray &, qint64, bool *tooLarge)
+QImage decodeJpeg2000(const QByteArray &, qint64, bool *tooLarge, int)
 {
     if (tooLarge)
         *tooLarge = false;

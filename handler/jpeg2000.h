@@ -57,7 +57,9 @@ bool haveOpenJpeg();
 // ARGB32, 3 as RGB32, 1 as Grayscale8, samples scaled to 8 bits. Layouts outside
 // those, colour spaces other than sRGB or grey, and streams whose decoding would need
 // more than maxBytes of pixels and working memory give a null image; tooLarge tells
-// that last case apart. Null as well in a build without OpenJPEG.
-QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge = nullptr);
+// that last case apart. Null as well in a build without OpenJPEG. threads is the
+// number of the codec's decoding threads; the default picks by the picture's size.
+QImage decodeJpeg2000(
+    const QByteArray &data, qint64 maxBytes, bool *tooLarge = nullptr, int threads = 0);
 
 #endif

@@ -5,6 +5,7 @@
 #include "vorlixhandler_p.h"
 
 #include "family.h"
+#include "subtype.h"
 
 #include <QBuffer>
 
@@ -50,7 +51,7 @@ bool VorlixHandler::write(const QImage &image)
         if (!slot) {
             qWarning("VorlixHandler::write(): Failed, unknown sub-type \"%s\"; the sub-types "
                      "are %s",
-                writeType.constData(), writableTypes().join(", ").constData());
+                printableText(writeType).constData(), writableTypes().join(", ").constData());
             return false;
         }
     }

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_PACKAGE_BUILD_PACKAGES[@]}" man-db
 
 out=${1:-build-deb}
-bash scripts/packages.sh "$out" >/dev/null
+bash scripts/packages.sh "$out"
 out=$(cd "$out" && pwd)
 jobs=${VORLIX_JOBS:-$(nproc)}
 corpus=${VORLIX_CORPUS_DIR:-$PWD/../shared/corpus}
@@ -60,6 +60,22 @@ depends() { dpkg-deb -f "${deb[$1]}" Depends; }
 [[ "$(depends 5)" == *libqt5gui5* && "$(depends 5)" != *libqt6* ]] || fail "Qt 5 plugin depends: $(depends 5)"
 [[ "$(depends 6)" == *libqt6gui6* && "$(depends 6)" != *libqt5* ]] || fail "Qt 6 plugin depends: $(depends 6)"
 [[ "$(depends tool)" == *"qt6-image-formats-plugin-vorlix (= $version)"* ]] || fail "tool depends: $(depends tool)"
+
+# apt, simulating, finds every dependency among what the build installed already.
+simulation=$(apt-get -s install "${deb[5]}" "${deb[6]}" "${deb[tool]}" 2>&1) || true
+grep -q '^0 upgraded, 3 newly installed, 0 to remove' <<<"$simulation" ||
+    fail "apt would not install just the three packages: $(grep -v '^Inst\|^Conf' <<<"$simulation" | tail -5)"
+
+# dpkg installs all three into an empty root side by side, and removing them leaves
+# nothing behind.
+dpkg_root=$work/dpkg-root
+mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
+touch "$dpkg_root/var/lib/dpkg/status"
+in_root() { dpkg --root="$dpkg_root" --log=/dev/null --force-not-root --force-depends "$@" >/dev/null 2>&1; }
+in_root -i "${deb[5]}" "${deb[6]}" "${deb[tool]}" || fail "dpkg does not install the three packages together"
+in_root -P vorlix qt5-image-formats-plugin-vorlix qt6-image-formats-plugin-vorlix || fail "dpkg does not remove them"
+left=$(cd "$dpkg_root" && find . -mindepth 1 -not -path './var*')
+[ -z "$left" ] || fail "left after removal: $left"
 
 # Unpacked side by side into one root, as installing all three would lay them out.
 root=$work/root

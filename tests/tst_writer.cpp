@@ -205,16 +205,20 @@ private slots:
     void unknownSubType_data()
     {
         QTest::addColumn<QByteArray>("type");
-        QTest::newRow("classic type") << QByteArray("is32");
-        QTest::newRow("no such type") << QByteArray("ic06");
-        QTest::newRow("too long") << QByteArray("ic044");
-        QTest::newRow("variant") << QByteArray("odrp-ic04");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("classic type") << QByteArray("is32") << "is32";
+        QTest::newRow("no such type") << QByteArray("ic06") << "ic06";
+        QTest::newRow("too long") << QByteArray("ic044") << "ic044";
+        QTest::newRow("variant") << QByteArray("odrp-ic04") << "odrp-ic04";
+        // Bytes outside printable ASCII never reach the log raw.
+        QTest::newRow("control bytes") << QByteArray("\x1b[2Jic04") << "\\x1b[2Jic04";
     }
 
     // An unknown sub-type writes nothing and says so.
     void unknownSubType()
     {
         QFETCH(QByteArray, type);
+        QFETCH(QString, logged);
         QByteArray bytes("untouched");
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly | QIODevice::Append);
@@ -227,7 +231,7 @@ private slots:
             QStringList(QStringLiteral("VorlixHandler::write(): Failed, unknown sub-type \"%1\"; "
                                        "the sub-types are ic04, ic11, ic05, ic12, ic07, ic13, "
                                        "ic08, ic14, ic09, ic10, icp4, icp5, icp6")
-                            .arg(QString::fromLatin1(type))));
+                            .arg(logged)));
     }
 
     void refusals_data()
