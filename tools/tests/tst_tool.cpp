@@ -4,6 +4,7 @@
 #include "icnsfixture.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QImageReader>
 #include <QJsonDocument>
@@ -114,9 +115,15 @@ QStringList expectedRow(QImageReader &reader, int index)
         image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") };
 }
 
+// The pixels alone: Qt 6 counts the colour space in QImage's ==, and an ARGB picture
+// has none to keep.
 bool samePixels(const QImage &a, const QImage &b)
 {
-    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+    QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    first.setColorSpace(QColorSpace());
+    second.setColorSpace(QColorSpace());
+    return first == second;
 }
 
 // Every kind of run and of transparency: opaque stretches, an alpha ramp, noise.
