@@ -2,6 +2,7 @@
 // block into an IconEntry.
 
 #include "jpeg2000.h"
+#include "png.h"
 #include "subtype.h"
 #include "vorlixhandler_p.h"
 
@@ -17,9 +18,13 @@ namespace {
 // constructing when Qt loads it, on whichever thread first asks for it.
 constexpr char PngSignature[12] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n', 0, 0, 0, 13 };
 
+// How much of a payload the classification looks at: the signatures, and the header
+// of a PNG stream, which names its size.
+constexpr qint64 HeadBytes = 32;
+
 bool isSignature(const QByteArray &head, const char (&signature)[12])
 {
-    return head.size() == 12 && memcmp(head.constData(), signature, 12) == 0;
+    return head.size() >= 12 && memcmp(head.constData(), signature, 12) == 0;
 }
 
 } // namespace
@@ -48,15 +53,7 @@ public:
     BlockHeader readHeader()
     {
         uchar bytes[8] = {};
-        const qint64 got = m_device->read(reinterpret_cast<char *>(bytes), 8);
-        BlockHeader header;
-        if (got >= 4)
-            header.ostype = quint32(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
-        if (got == 8)
-            header.length = quint32(bytes[4]) << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7];
-        else
-            m_ok = false;
-        return header;
+        return parseHeader(bytes, m_device->read(reinterpret_cast<char *>(bytes), 8));
     }
 
     // The payload of a block is skipped with a signed 32-bit count. A negative count
@@ -71,7 +68,8 @@ public:
             return -1;
         }
         const qint64 skipped = qBound(qint64(0), qint64(count), m_size - m_device->pos());
-        if (!pass(skipped)) {
+        // Short payloads (the classic pictures, the masks) are read past.
+        if (skipped > 0 && !moveDeviceTo(m_device, m_device->pos() + skipped)) {
             m_ok = false;
             return -1;
         }
@@ -84,21 +82,36 @@ public:
     // read there either way, and seeking a writable buffer past its end would grow it.
     bool seekWithin(qint64 position) { return m_device->seek(qMin(position, m_size)); }
 
-private:
-    // Short payloads (the classic pictures, the masks) are read past, so that the
-    // device's own buffer serves them; a seek would be a system call each time.
-    bool pass(qint64 count)
+    bool moveTo(qint64 position) { return moveDeviceTo(m_device, position); }
+
+    // Bytes in one piece, as many of count as the device still holds.
+    QByteArray readBytes(qint64 count)
     {
-        if (count <= 0)
-            return true;
-        if (count > ShortPayload)
-            return m_device->seek(m_device->pos() + count);
-        char scratch[ShortPayload];
-        return m_device->read(scratch, count) == count;
+        return m_device->read(qBound(qint64(0), count, m_size - m_device->pos()));
     }
 
-    static constexpr qint64 ShortPayload = 4096;
+    // Entry `index` of a table read in one piece; one cut off by the table's end
+    // reads as readHeader() gives it.
+    BlockHeader headerIn(const QByteArray &table, qint64 index)
+    {
+        return parseHeader(reinterpret_cast<const uchar *>(table.constData()) + index * 8,
+            qBound(qint64(0), qint64(table.size()) - index * 8, qint64(8)));
+    }
 
+private:
+    BlockHeader parseHeader(const uchar *bytes, qint64 got)
+    {
+        BlockHeader header;
+        if (got >= 4)
+            header.ostype = quint32(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+        if (got == 8)
+            header.length = quint32(bytes[4]) << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7];
+        else
+            m_ok = false;
+        return header;
+    }
+
+private:
     QIODevice *m_device;
     qint64 m_size;
     bool m_ok = true;
@@ -301,19 +314,28 @@ bool VorlixHandler::scanDevice()
                 continue;
             }
             // Each entry describes one of the blocks that follow the table, in file
-            // order and without gaps; Q runs along their payload positions.
+            // order and without gaps; Q runs along their payload positions. The table
+            // is read in one piece, and the payloads are visited forwards, in the
+            // order they lie in, before the walk goes back to the end of the table:
+            // each jump on a file costs a system call and a refill of its buffer.
             const quint32 entryCount = payloadLength / 8;
             qint64 runningPosition = qint64(header.length) + 16;
             bool nestedListed = false;
             tableSeen = true;
+            const qint64 tableStart = reader.pos();
+            const QByteArray table = reader.readBytes(qint64(entryCount) * 8);
+            qint64 afterEntry = tableStart;
+            bool atTableEnd = false;
             for (quint32 i = 0; i < entryCount; ++i) {
-                const BlockHeader entry = reader.readHeader();
+                const BlockHeader entry = reader.headerIn(table, i);
+                afterEntry = tableStart + qMin(qint64(i + 1) * 8, qint64(table.size()));
                 if (entry.ostype == 0) {
                     qWarning("VorlixHandler::scanDevice(): Warning! Table of contents contains a "
                              "bad entry! Stop at device pos: %s bytes. This file may be corrupted.",
-                        QByteArray::number(dev->pos()).constData());
+                        QByteArray::number(afterEntry).constData());
                     if (!reader.seekWithin(blockEnd))
                         return false;
+                    atTableEnd = true;
                     break;
                 }
                 // A property list or a name is never a picture, wherever it is listed.
@@ -323,12 +345,21 @@ bool VorlixHandler::scanDevice()
                     = entry.ostype == osType("info") || entry.ostype == osType("name");
                 const bool nested = isNestedFamily(entry.ostype);
                 nestedListed = nestedListed || nested;
-                if (!metadata && !nested && !parseIconEntryInfo(entry, runningPosition, 0))
-                    return false;
+                if (!metadata && !nested) {
+                    QByteArray head;
+                    if (runningPosition < reader.size()) {
+                        if (!reader.moveTo(runningPosition))
+                            return false;
+                        head = dev->peek(HeadBytes);
+                    }
+                    classifyEntry(entry, runningPosition, 0, head);
+                }
                 runningPosition += entry.length;
                 if (runningPosition == expectedEnd && !nestedListed)
-                    return true;
+                    return dev->pos() == afterEntry || dev->seek(afterEntry);
             }
+            if (!atTableEnd && dev->pos() != afterEntry && !dev->seek(afterEntry))
+                return false;
             continue;
         }
 
@@ -396,26 +427,34 @@ bool VorlixHandler::walkContainer(
 bool VorlixHandler::parseIconEntryInfo(
     const BlockHeader &header, qint64 payloadPosition, quint32 variant)
 {
+    // The first 12 payload bytes tell PNG and JPEG 2000 streams apart from pixel
+    // data; a PNG stream's size follows them. A payload shorter than that lets the
+    // following bytes take part.
+    QIODevice *dev = device();
+    const qint64 startPosition = dev->pos();
+    QByteArray head;
+    if (startPosition == payloadPosition) {
+        head = dev->peek(HeadBytes);
+    } else if (payloadPosition < (knownDeviceSize >= 0 ? knownDeviceSize : dev->size())) {
+        if (!dev->seek(payloadPosition))
+            return false;
+        head = dev->peek(HeadBytes);
+        if (!dev->seek(startPosition))
+            return false;
+    }
+    classifyEntry(header, payloadPosition, variant, head);
+    return true;
+}
+
+void VorlixHandler::classifyEntry(
+    const BlockHeader &header, qint64 payloadPosition, quint32 variant, const QByteArray &head)
+{
     IconEntry entry;
     entry.ostype = header.ostype;
     entry.variant = variant;
     entry.dataLength = header.length - 8;
     entry.dataOffset = payloadPosition;
 
-    // The first 12 payload bytes tell PNG and JPEG 2000 streams apart from pixel
-    // data. A payload shorter than that lets the following bytes take part.
-    QIODevice *dev = device();
-    const qint64 startPosition = dev->pos();
-    QByteArray head;
-    if (startPosition == payloadPosition) {
-        head = dev->peek(12);
-    } else if (payloadPosition < (knownDeviceSize >= 0 ? knownDeviceSize : dev->size())) {
-        if (!dev->seek(payloadPosition))
-            return false;
-        head = dev->peek(12);
-        if (!dev->seek(startPosition))
-            return false;
-    }
     if (isSignature(head, PngSignature)) {
         entry.dataFormat = IconEntry::FormatPng;
         entry.flags = IconEntry::HoldsImage;
@@ -436,7 +475,7 @@ bool VorlixHandler::parseIconEntryInfo(
     if (!match.hasMatch()) {
         qWarning(
             "parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", codeText.constData());
-        return true;
+        return;
     }
     const QString group = match.captured(QStringLiteral("group"));
     const QString depth = match.captured(QStringLiteral("depth"));
@@ -450,7 +489,7 @@ bool VorlixHandler::parseIconEntryInfo(
         if (entry.width == 0) {
             qWarning("parseIconEntryInfo(): Failed, ARGB icon of unknown size. OSType: \"%s\"",
                 codeText.constData());
-            return true;
+            return;
         }
     } else if (entry.dataFormat == IconEntry::FormatUnknown) {
         if (!depth.isEmpty())
@@ -511,5 +550,12 @@ bool VorlixHandler::parseIconEntryInfo(
         icons.append(entry);
     if (entry.flags != 0)
         indexedOffsets.insert(entry.dataOffset);
-    return true;
+    // A PNG stream declares its size in its header, which the head holds whole.
+    if (entry.dataFormat == IconEntry::FormatPng && entry.dataLength >= 29) {
+        const PngHeader png = parsePngHeader(head);
+        const bool fits = png.width <= INT_MAX && png.height <= INT_MAX;
+        if (png.isValid())
+            declaredSizes.insert(
+                entry.dataOffset, fits ? QSize(int(png.width), int(png.height)) : QSize());
+    }
 }

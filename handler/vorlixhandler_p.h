@@ -2,6 +2,7 @@
 #define VORLIXHANDLER_P_H
 
 #include <QDataStream>
+#include <QHash>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QSet>
@@ -81,6 +82,11 @@ bool allocatePicture(int width, int height, QImage::Format format, QImage *image
 
 class BlockReader;
 
+// Moves a device to a position: a short way forwards by reading past, so that the
+// device's own buffer serves it (a seek on a file is a system call and drops that
+// buffer), any other way by a seek.
+bool moveDeviceTo(QIODevice *device, qint64 position);
+
 // The format of a classic (1, 4, 8 or 24-bit) picture as read, with or without a mask.
 QImage::Format classicFormat(quint32 depth, bool masked);
 
@@ -99,6 +105,18 @@ struct MaskBits
         if (depth == 8)
             return data[pixel];
         return data[pixel >> 3] & (0x80 >> (pixel & 7)) ? 255 : 0;
+    }
+    // Sets every one of count pixel words to its alpha, with black as its colour.
+    void fillAlpha(quint32 *pixels, qint64 count) const
+    {
+        const auto *data = reinterpret_cast<const uchar *>(bits.constData());
+        if (depth == 8) {
+            for (qint64 p = 0; p < count; ++p)
+                pixels[p] = quint32(data[p]) << 24;
+        } else {
+            for (qint64 p = 0; p < count; ++p)
+                pixels[p] = alpha(p) == 255 ? 0xff000000u : 0;
+        }
     }
 };
 
@@ -136,6 +154,8 @@ private:
     bool walkContainer(
         BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested);
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
+    void classifyEntry(
+        const BlockHeader &header, qint64 payloadPosition, quint32 variant, const QByteArray &head);
     const IconEntry &findMask(const IconEntry &icon) const;
     bool isMasked(const IconEntry &entry) const;
     QVariant pictureSize(const IconEntry &entry) const;
@@ -149,6 +169,9 @@ private:
     // The payload positions of every entry in either list, so that a block already
     // indexed from the table of contents is recognised in constant time.
     QSet<qint64> indexedOffsets;
+    // The sizes that PNG streams declare in their headers, by payload position, as the
+    // scan saw them.
+    QHash<qint64, QSize> declaredSizes;
     // The device's size as the scan found it, or -1 outside a scan.
     qint64 knownDeviceSize = -1;
     // The type code asked for on writing (QImageWriter::setSubType); empty for the
