@@ -39,7 +39,8 @@ public:
     PixelData &operator=(const PixelData &) = delete;
 
     bool atEnd() { return m_used >= m_data.size() && !more(); }
-    bool isEmpty() const { return m_data.isEmpty(); }
+    // Whether the device holds nothing from the start on.
+    bool isEmpty() { return m_data.isEmpty() && !more(); }
     // The bytes not yet taken, for decoders that work on a whole range at once; they
     // report back with consume() how many they used.
     const uchar *rest() const
@@ -49,7 +50,7 @@ public:
     qint64 restSize() const { return m_data.size() - m_used; }
     qint64 used() const { return m_used; }
     void consume(qint64 count) { m_used = qMin<qint64>(m_used + count, m_data.size()); }
-    quint8 peek() const { return m_used < m_data.size() ? quint8(m_data.at(int(m_used))) : 0; }
+    quint8 peek() { return atEnd() ? 0 : quint8(m_data.at(int(m_used))); }
     quint8 next() { return atEnd() ? 0 : quint8(m_data.at(int(m_used++))); }
     void skip(qint64 count)
     {
@@ -79,15 +80,16 @@ private:
 };
 
 // Decodes run-length planes from where the data stands. They are expected to end
-// within the first piece; if they run on to its end, they are decoded once more over
-// every byte that may take part (the first pass wrote a prefix of what the second
-// writes, so nothing of it remains).
+// within the first piece, the payload; if they run on past it, they are decoded once
+// more over every byte that may take part (the first pass wrote a prefix of what the
+// second writes, so nothing of it remains).
 void decodePlanes(PixelData &data, quint32 *pixels, quint32 pixelCount, const int *shifts,
     int planeCount, quint32 setBits)
 {
+    bool complete = false;
     qint64 used = decodeRunLengthPlanes(
-        data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits);
-    if (used == data.restSize() && data.more())
+        data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits, &complete);
+    if (!complete && data.more())
         used = decodeRunLengthPlanes(
             data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits);
     data.consume(used);
@@ -236,8 +238,7 @@ QImage decodeCompressed(
 // 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
 // aligned to bytes. Unmasked, the colour indices are kept with the colour table; with
 // a mask, each pixel gets its colour and its alpha at once.
-QImage decodeIndexedImage(
-    QDataStream &stream, const IconEntry &entry, qint64 deviceSize, const MaskBits &mask)
+QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBits &mask)
 {
     const QImage::Format format = classicFormat(entry.depth, !mask.isNull());
     QImage image;
@@ -249,9 +250,6 @@ QImage decodeIndexedImage(
     if (format != QImage::Format_ARGB32)
         image.setColorTable(table);
 
-    const qint64 pixelCount = qint64(entry.width) * entry.height;
-    const qint64 bytes = (pixelCount * entry.depth + 7) / 8;
-    PixelData data(stream.device(), deviceSize, bytes, bytes);
     const int shift = entry.depth == 1 ? 7 : entry.depth == 4 ? 4 : 0;
     const int perByte = 8 / int(entry.depth);
     quint8 byte = 0;
@@ -286,8 +284,7 @@ QImage decodeIndexedImage(
 // 24-bit colour, either four bytes per pixel (red, green, blue, unused) or three
 // run-length coded planes (red, then green, then blue). With a mask, the alpha of
 // each pixel is set before its colour is decoded.
-QImage decodeRgbImage(
-    QDataStream &stream, const IconEntry &entry, qint64 deviceSize, const MaskBits &mask)
+QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &mask)
 {
     const bool masked = !mask.isNull();
     QImage image;
@@ -298,8 +295,6 @@ QImage decodeRgbImage(
     const quint32 pixelCount = entry.width * entry.height;
 
     if (entry.dataFormat != IconEntry::FormatRle24) {
-        const qint64 bytes = qint64(pixelCount) * 4;
-        PixelData data(stream.device(), deviceSize, bytes, bytes);
         for (quint32 p = 0; p < pixelCount; ++p) {
             const quint8 red = data.next();
             const quint8 green = data.next();
@@ -312,21 +307,16 @@ QImage decodeRgbImage(
 
     // Pixels that the runs never reach, because the file ends early, stay black.
     if (masked) {
-        for (quint32 p = 0; p < pixelCount; ++p)
-            pixels[p] = quint32(mask.alpha(p)) << 24;
+        mask.fillAlpha(pixels, pixelCount);
     } else {
         image.fill(qRgb(0, 0, 0));
     }
-    // An optional four-byte lead-in comes first, then the red, green and blue planes;
-    // in a well-formed file they end with the payload.
-    PixelData data(stream.device(), deviceSize, 4 + maxRunLengthBytes(pixelCount, 3),
-        qint64(entry.dataLength) + 1);
-    if (data.isEmpty())
-        return QImage();
+    // An optional four-byte lead-in comes first, then the red, green and blue planes.
     if (data.peek() == 0)
         data.skip(4);
     static const int shifts[3] = { 16, 8, 0 };
-    decodePlanes(data, pixels, pixelCount, shifts, 3, masked ? 0 : 0xff000000u);
+    // The alpha is in place already, opaque or the mask's.
+    decodePlanes(data, pixels, pixelCount, shifts, 3, 0);
     return image;
 }
 
@@ -340,8 +330,9 @@ QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry, qint64 devic
     image.fill(0);
     auto *pixels = reinterpret_cast<QRgb *>(image.bits());
     const quint32 pixelCount = entry.width * entry.height;
+    // In a well-formed file the planes end with the payload.
     PixelData data(stream.device(), deviceSize, 4 + maxRunLengthBytes(pixelCount, 4),
-        qint64(entry.dataLength) + 1);
+        qint64(entry.dataLength));
     data.skip(4);
     static const int shifts[4] = { 24, 16, 8, 0 };
     decodePlanes(data, pixels, pixelCount, shifts, 4, 0);
@@ -422,18 +413,21 @@ bool VorlixHandler::read(QImage *image)
         } else if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
             warnCutShort(entry.width, entry.height, entry.ostype);
         } else {
-            // The mask is read first, so that the picture is made in one pass with its
-            // alpha; a run-length payload with nothing to read makes no picture and
-            // looks for no mask.
-            const bool nothingToRead = entry.dataFormat == IconEntry::FormatRle24 && held == 0;
-            const MaskBits mask
-                = nothingToRead ? MaskBits() : readMask(stream, findMask(entry), deviceSize);
-            if (nothingToRead)
-                result = QImage();
-            else if (entry.depth == 32)
-                result = decodeRgbImage(stream, entry, deviceSize, mask);
-            else
-                result = decodeIndexedImage(stream, entry, deviceSize, mask);
+            // The picture's bytes are fetched, then its mask, so that the picture is
+            // made in one pass with its alpha. Run-length planes in a well-formed file
+            // end with the payload; raw pixels take exactly their bits.
+            const qint64 pixels = qint64(entry.width) * entry.height;
+            const bool runs = entry.dataFormat == IconEntry::FormatRle24;
+            const qint64 most
+                = runs ? 4 + maxRunLengthBytes(pixels, 3) : (pixels * entry.depth + 7) / 8;
+            PixelData data(dev, deviceSize, most, runs ? qint64(entry.dataLength) : most);
+            // A run-length payload with nothing to read makes no picture and looks for
+            // no mask.
+            if (!runs || !data.isEmpty()) {
+                const MaskBits mask = readMask(stream, findMask(entry), deviceSize);
+                result = entry.depth == 32 ? decodeRgbImage(data, entry, mask)
+                                           : decodeIndexedImage(data, entry, mask);
+            }
         }
         break;
     case IconEntry::FormatArgb:
@@ -496,10 +490,11 @@ MaskBits VorlixHandler::readMask(
     if (mask.flags == (IconEntry::HoldsImage | IconEntry::HoldsMask))
         maskOffset += qint64(mask.depth) * mask.width * mask.height / 8;
 
+    // The device is left where the mask ends: the picture's own bytes are fetched
+    // already, and its decoding puts the device back where they end.
     QIODevice *dev = stream.device();
-    const qint64 oldPosition = dev->pos();
     const qint64 start = qMin(maskOffset, deviceSize);
-    if (dev->pos() != start && !dev->seek(start))
+    if (!moveDeviceTo(dev, start))
         return result;
     // Bits beyond the end of the device read as zero: transparent.
     const qint64 bytes = (qint64(mask.width) * mask.height * mask.depth + 7) / 8;
@@ -507,7 +502,5 @@ MaskBits VorlixHandler::readMask(
     if (result.bits.size() < bytes)
         result.bits.append(QByteArray(int(bytes - result.bits.size()), '\0'));
     result.depth = mask.depth;
-    if (dev->pos() != oldPosition)
-        dev->seek(oldPosition);
     return result;
 }

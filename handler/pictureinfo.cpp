@@ -62,6 +62,9 @@ QVariant VorlixHandler::pictureSize(const IconEntry &entry) const
 {
     switch (entry.dataFormat) {
     case IconEntry::FormatPng: {
+        const auto declared = declaredSizes.constFind(entry.dataOffset);
+        if (declared != declaredSizes.constEnd())
+            return declared->isEmpty() ? QVariant() : QVariant(*declared);
         const PngHeader header = parsePngHeader(payloadStart(device(), entry, 29));
         if (!header.isValid() || header.width == 0 || header.height == 0 || header.width > INT_MAX
             || header.height > INT_MAX)

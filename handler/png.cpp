@@ -3,6 +3,7 @@
 #include "png.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -40,7 +41,12 @@ PngHeader parsePngHeader(const QByteArray &start)
     const int bitDepth = header[24];
     result.width = bigEndian32(header + 16);
     result.height = bigEndian32(header + 20);
-    result.rawBytes = result.height * (1 + (result.width * bitDepth * channels + 7) / 8);
+    // A file's header can declare up to 2^32 - 1 pixels each way: the product
+    // saturates rather than overflowing.
+    const qint64 rowBytes = 1 + (result.width * bitDepth * channels + 7) / 8;
+    result.rawBytes = result.height > std::numeric_limits<qint64>::max() / rowBytes
+        ? std::numeric_limits<qint64>::max()
+        : result.height * rowBytes;
     return result;
 }
 

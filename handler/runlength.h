@@ -32,7 +32,8 @@ constexpr qint64 minRunLengthBytes(qint64 pixelCount, int planeCount)
 // Decoding stops once every plane is complete or when the data ends before a run
 // header; a run cut short by the end of the data goes on with zero values, and words
 // that no run reached keep what they held. Returns the number of bytes consumed.
+// When complete is given, it tells whether every plane was filled.
 qint64 decodeRunLengthPlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
-    const int *shifts, int planeCount, quint32 setBits);
+    const int *shifts, int planeCount, quint32 setBits, bool *complete = nullptr);
 
 #endif

@@ -1,28 +1,10 @@
-// Indexing: the walk over the block chain and the classification of each picture
-// block into an IconEntry.
+// Indexing: the walk over the block chain, its variant containers and nested
+// families. Each picture block goes to the classification (classify.cpp).
 
-#include "jpeg2000.h"
 #include "subtype.h"
 #include "vorlixhandler_p.h"
 
 #include <QIODevice>
-#include <QRegularExpression>
-
-#include <cmath>
-#include <cstring>
-
-namespace {
-
-// Constant bytes rather than QByteArray objects: nothing of the plugin needs
-// constructing when Qt loads it, on whichever thread first asks for it.
-constexpr char PngSignature[12] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n', 0, 0, 0, 13 };
-
-bool isSignature(const QByteArray &head, const char (&signature)[12])
-{
-    return head.size() == 12 && memcmp(head.constData(), signature, 12) == 0;
-}
-
-} // namespace
 
 // Reads the chain of blocks. The device's size is asked once, when the walk starts: a
 // file asks the system each time, and a walk meets hundreds of blocks. Headers are
@@ -48,15 +30,7 @@ public:
     BlockHeader readHeader()
     {
         uchar bytes[8] = {};
-        const qint64 got = m_device->read(reinterpret_cast<char *>(bytes), 8);
-        BlockHeader header;
-        if (got >= 4)
-            header.ostype = quint32(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
-        if (got == 8)
-            header.length = quint32(bytes[4]) << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7];
-        else
-            m_ok = false;
-        return header;
+        return parseHeader(bytes, m_device->read(reinterpret_cast<char *>(bytes), 8));
     }
 
     // The payload of a block is skipped with a signed 32-bit count. A negative count
@@ -71,7 +45,8 @@ public:
             return -1;
         }
         const qint64 skipped = qBound(qint64(0), qint64(count), m_size - m_device->pos());
-        if (!pass(skipped)) {
+        // Short payloads (the classic pictures, the masks) are read past.
+        if (skipped > 0 && !moveDeviceTo(m_device, m_device->pos() + skipped)) {
             m_ok = false;
             return -1;
         }
@@ -84,21 +59,36 @@ public:
     // read there either way, and seeking a writable buffer past its end would grow it.
     bool seekWithin(qint64 position) { return m_device->seek(qMin(position, m_size)); }
 
-private:
-    // Short payloads (the classic pictures, the masks) are read past, so that the
-    // device's own buffer serves them; a seek would be a system call each time.
-    bool pass(qint64 count)
+    bool moveTo(qint64 position) { return moveDeviceTo(m_device, position); }
+
+    // Bytes in one piece, as many of count as the device still holds.
+    QByteArray readBytes(qint64 count)
     {
-        if (count <= 0)
-            return true;
-        if (count > ShortPayload)
-            return m_device->seek(m_device->pos() + count);
-        char scratch[ShortPayload];
-        return m_device->read(scratch, count) == count;
+        return m_device->read(qBound(qint64(0), count, m_size - m_device->pos()));
     }
 
-    static constexpr qint64 ShortPayload = 4096;
+    // Entry `index` of a table read in one piece; one cut off by the table's end
+    // reads as readHeader() gives it.
+    BlockHeader headerIn(const QByteArray &table, qint64 index)
+    {
+        return parseHeader(reinterpret_cast<const uchar *>(table.constData()) + index * 8,
+            qBound(qint64(0), qint64(table.size()) - index * 8, qint64(8)));
+    }
 
+private:
+    BlockHeader parseHeader(const uchar *bytes, qint64 got)
+    {
+        BlockHeader header;
+        if (got >= 4)
+            header.ostype = quint32(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+        if (got == 8)
+            header.length = quint32(bytes[4]) << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7];
+        else
+            m_ok = false;
+        return header;
+    }
+
+private:
     QIODevice *m_device;
     qint64 m_size;
     bool m_ok = true;
@@ -126,23 +116,6 @@ bool isMetadata(quint32 type)
 {
     return type == osType("info") || type == osType("name") || type == osType("icnV")
         || type == osType("clut");
-}
-
-const QRegularExpression &typeCodePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\\d]{0,2})(?<mask>[#mk]{0,2})$"));
-    return pattern;
-}
-
-// The type-code text: the code's bytes as Latin-1, cut before the first zero byte.
-QString typeCodeText(quint32 code)
-{
-    QByteArray bytes = osTypeBytes(code);
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return QString::fromLatin1(bytes);
 }
 
 // Whether the length bytes at position hold a chain of blocks, each at least 8 bytes
@@ -185,48 +158,6 @@ bool holdsBlockChain(QIODevice *dev, qint64 deviceSize, qint64 position, quint32
     }
     dev->seek(start);
     return chain;
-}
-
-// A side length qualifies when the square root came out whole and is a multiple of
-// 16 (every power of two from 16 up is one too).
-bool qualifies(double root, int rounded)
-{
-    return root == rounded && (rounded % 16 == 0 || (root >= 16 && (rounded & (rounded - 1)) == 0));
-}
-
-// ARGB pictures carry no geometry of their own: the type code names the side.
-quint32 argbSide(quint32 ostype)
-{
-    switch (ostype) {
-    case osType("ic04"):
-        return 16;
-    case osType("ic05"):
-        return 32;
-    case osType("icsb"):
-        return 18;
-    case osType("icsB"):
-        return 36;
-    case osType("sb24"):
-        return 24;
-    case osType("SB24"):
-        return 48;
-    }
-    return 0;
-}
-
-quint32 rle24Side(quint32 group)
-{
-    switch (group) {
-    case 'h':
-        return 48;
-    case 'l':
-        return 32;
-    case 's':
-        return 16;
-    case 't':
-        return 128;
-    }
-    return 0;
 }
 
 } // namespace
@@ -301,19 +232,28 @@ bool VorlixHandler::scanDevice()
                 continue;
             }
             // Each entry describes one of the blocks that follow the table, in file
-            // order and without gaps; Q runs along their payload positions.
+            // order and without gaps; Q runs along their payload positions. The table
+            // is read in one piece, and the payloads are visited forwards, in the
+            // order they lie in, before the walk goes back to the end of the table:
+            // each jump on a file costs a system call and a refill of its buffer.
             const quint32 entryCount = payloadLength / 8;
             qint64 runningPosition = qint64(header.length) + 16;
             bool nestedListed = false;
             tableSeen = true;
+            const qint64 tableStart = reader.pos();
+            const QByteArray table = reader.readBytes(qint64(entryCount) * 8);
+            qint64 afterEntry = tableStart;
+            bool atTableEnd = false;
             for (quint32 i = 0; i < entryCount; ++i) {
-                const BlockHeader entry = reader.readHeader();
+                const BlockHeader entry = reader.headerIn(table, i);
+                afterEntry = tableStart + qMin(qint64(i + 1) * 8, qint64(table.size()));
                 if (entry.ostype == 0) {
                     qWarning("VorlixHandler::scanDevice(): Warning! Table of contents contains a "
                              "bad entry! Stop at device pos: %s bytes. This file may be corrupted.",
-                        QByteArray::number(dev->pos()).constData());
+                        QByteArray::number(afterEntry).constData());
                     if (!reader.seekWithin(blockEnd))
                         return false;
+                    atTableEnd = true;
                     break;
                 }
                 // A property list or a name is never a picture, wherever it is listed.
@@ -323,12 +263,21 @@ bool VorlixHandler::scanDevice()
                     = entry.ostype == osType("info") || entry.ostype == osType("name");
                 const bool nested = isNestedFamily(entry.ostype);
                 nestedListed = nestedListed || nested;
-                if (!metadata && !nested && !parseIconEntryInfo(entry, runningPosition, 0))
-                    return false;
+                if (!metadata && !nested) {
+                    QByteArray head;
+                    if (runningPosition < reader.size()) {
+                        if (!reader.moveTo(runningPosition))
+                            return false;
+                        head = dev->peek(HeadBytes);
+                    }
+                    classifyEntry(entry, runningPosition, 0, head);
+                }
                 runningPosition += entry.length;
                 if (runningPosition == expectedEnd && !nestedListed)
-                    return true;
+                    return dev->pos() == afterEntry || dev->seek(afterEntry);
             }
+            if (!atTableEnd && dev->pos() != afterEntry && !dev->seek(afterEntry))
+                return false;
             continue;
         }
 
@@ -339,7 +288,7 @@ bool VorlixHandler::scanDevice()
         }
 
         const bool nested = isNestedFamily(header.ostype)
-            || (!typeCodePattern().match(typeCodeText(header.ostype)).hasMatch()
+            || (!matchesTypeCodePattern(header.ostype)
                 && holdsBlockChain(dev, reader.size(), payloadPosition, payloadLength));
         if (nested) {
             if (!walkContainer(reader, header, blockEnd, true))
@@ -390,126 +339,5 @@ bool VorlixHandler::walkContainer(
         if (!reader.seekWithin(blockEnd))
             return false;
     }
-    return true;
-}
-
-bool VorlixHandler::parseIconEntryInfo(
-    const BlockHeader &header, qint64 payloadPosition, quint32 variant)
-{
-    IconEntry entry;
-    entry.ostype = header.ostype;
-    entry.variant = variant;
-    entry.dataLength = header.length - 8;
-    entry.dataOffset = payloadPosition;
-
-    // The first 12 payload bytes tell PNG and JPEG 2000 streams apart from pixel
-    // data. A payload shorter than that lets the following bytes take part.
-    QIODevice *dev = device();
-    const qint64 startPosition = dev->pos();
-    QByteArray head;
-    if (startPosition == payloadPosition) {
-        head = dev->peek(12);
-    } else if (payloadPosition < (knownDeviceSize >= 0 ? knownDeviceSize : dev->size())) {
-        if (!dev->seek(payloadPosition))
-            return false;
-        head = dev->peek(12);
-        if (!dev->seek(startPosition))
-            return false;
-    }
-    if (isSignature(head, PngSignature)) {
-        entry.dataFormat = IconEntry::FormatPng;
-        entry.flags = IconEntry::HoldsImage;
-    } else if (isJpeg2000Stream(head)) {
-        // The JP2 box format, or a bare codestream.
-        entry.dataFormat = IconEntry::FormatJpeg2000;
-        entry.flags = IconEntry::HoldsImage;
-    } else if (head.startsWith("ARGB")) {
-        entry.dataFormat = IconEntry::FormatArgb;
-        entry.flags = IconEntry::HoldsImage;
-    }
-
-    // The type code names a group letter, a depth and an optional mask suffix:
-    // "ICN#", "icl8", "il32", "l8mk". Leading letters before the group are ignored.
-    const QString code = typeCodeText(header.ostype);
-    const QByteArray codeText = osTypeText(header.ostype);
-    const QRegularExpressionMatch match = typeCodePattern().match(code);
-    if (!match.hasMatch()) {
-        qWarning(
-            "parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", codeText.constData());
-        return true;
-    }
-    const QString group = match.captured(QStringLiteral("group"));
-    const QString depth = match.captured(QStringLiteral("depth"));
-    const bool hasMaskSuffix = !match.captured(QStringLiteral("mask")).isEmpty();
-    const ushort groupCode = group.at(0).unicode();
-    entry.group = groupCode <= 255 ? groupCode : 0;
-
-    if (entry.dataFormat == IconEntry::FormatArgb) {
-        entry.depth = 32;
-        entry.width = entry.height = argbSide(entry.ostype);
-        if (entry.width == 0) {
-            qWarning("parseIconEntryInfo(): Failed, ARGB icon of unknown size. OSType: \"%s\"",
-                codeText.constData());
-            return true;
-        }
-    } else if (entry.dataFormat == IconEntry::FormatUnknown) {
-        if (!depth.isEmpty())
-            entry.depth = depth.toUInt(nullptr, 10);
-        if (entry.depth == 0)
-            entry.depth = 1;
-
-        // Uncompressed pixel data is recognised by its length: a whole square of
-        // pixels is one picture, two such squares a picture followed by its mask.
-        const double bytesPerPixel = entry.depth * 0.125;
-        const double pixels = double(entry.dataLength) / bytesPerPixel;
-        const double side1 = std::sqrt(pixels);
-        const double side2 = std::sqrt(pixels * 0.5);
-        const int rounded1 = qRound(side1);
-        const int rounded2 = qRound(side2);
-
-        // A 32-bit picture of a known group has its side fixed: it is uncompressed only
-        // when the payload holds exactly that square at four bytes a pixel, and run-length
-        // coded at that side otherwise, whatever square its length happens to make.
-        const quint32 fixedSide = entry.depth == 32 && !hasMaskSuffix ? rle24Side(entry.group) : 0;
-        if (fixedSide != 0) {
-            entry.width = entry.height = fixedSide;
-            entry.dataFormat = entry.dataLength == fixedSide * fixedSide * 4
-                ? IconEntry::FormatRaw
-                : IconEntry::FormatRle24;
-            entry.flags = IconEntry::HoldsImage;
-        } else if (qualifies(side1, rounded1)) {
-            entry.width = entry.height = quint32(rounded1);
-            entry.dataFormat = IconEntry::FormatRaw;
-            entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
-        } else if (qualifies(side2, rounded2)) {
-            entry.width = entry.height = quint32(rounded2);
-            entry.dataFormat = IconEntry::FormatRaw;
-            entry.flags = IconEntry::HoldsImage | IconEntry::HoldsMask;
-        } else if (entry.group == 'm') {
-            // The mini icons are 16 x 12, alone or followed by their mask.
-            entry.width = 16;
-            entry.height = 12;
-            entry.dataFormat = IconEntry::FormatRaw;
-            entry.flags = entry.dataLength == 48 * entry.depth
-                ? IconEntry::HoldsImage | IconEntry::HoldsMask
-                : IconEntry::HoldsImage;
-        } else if (entry.depth == 32) {
-            // Run-length coded 24-bit colour: the side follows from the group letter.
-            entry.width = entry.height = rle24Side(entry.group);
-            if (entry.width == 0)
-                qWarning("parseIconEntryInfo(): Failed, 32bit icon from an unknown group. "
-                         "OSType: \"%s\"",
-                    codeText.constData());
-            entry.dataFormat = IconEntry::FormatRle24;
-            entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
-        }
-    }
-
-    if (entry.flags & IconEntry::HoldsMask)
-        masks.append(entry);
-    if (entry.flags & IconEntry::HoldsImage)
-        icons.append(entry);
-    if (entry.flags != 0)
-        indexedOffsets.insert(entry.dataOffset);
     return true;
 }

@@ -51,6 +51,18 @@ QByteArray VorlixHandler::name() const
 }
 #endif
 
+bool moveDeviceTo(QIODevice *device, qint64 position)
+{
+    constexpr qint64 ShortWay = 4096;
+    const qint64 distance = position - device->pos();
+    if (distance == 0)
+        return true;
+    if (distance < 0 || distance > ShortWay)
+        return device->seek(position);
+    char scratch[ShortWay];
+    return device->read(scratch, distance) == distance;
+}
+
 bool allocatePicture(int width, int height, QImage::Format format, QImage *image)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

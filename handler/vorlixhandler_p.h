@@ -2,6 +2,7 @@
 #define VORLIXHANDLER_P_H
 
 #include <QDataStream>
+#include <QHash>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QSet>
@@ -20,6 +21,15 @@ QByteArray osTypeBytes(quint32 code);
 
 // The type code spelt by four bytes; any other length names no type and gives 0.
 quint32 osTypeFromBytes(const QByteArray &bytes);
+
+// How much of a payload the classification looks at: the signatures, and the header
+// of a PNG stream, which names its size.
+constexpr qint64 HeadBytes = 32;
+
+// Whether the type code's text (its bytes up to the first zero byte, as Latin-1) has
+// the form of a picture type: letters, a group letter, up to two digits, an optional
+// mask suffix ("ICN#", "il32", "s8mk").
+bool matchesTypeCodePattern(quint32 code);
 
 // The 8-byte header of a block, and the form of a table-of-contents entry. `length`
 // counts the whole block, these 8 bytes included.
@@ -81,6 +91,11 @@ bool allocatePicture(int width, int height, QImage::Format format, QImage *image
 
 class BlockReader;
 
+// Moves a device to a position: a short way forwards by reading past, so that the
+// device's own buffer serves it (a seek on a file is a system call and drops that
+// buffer), any other way by a seek.
+bool moveDeviceTo(QIODevice *device, qint64 position);
+
 // The format of a classic (1, 4, 8 or 24-bit) picture as read, with or without a mask.
 QImage::Format classicFormat(quint32 depth, bool masked);
 
@@ -99,6 +114,18 @@ struct MaskBits
         if (depth == 8)
             return data[pixel];
         return data[pixel >> 3] & (0x80 >> (pixel & 7)) ? 255 : 0;
+    }
+    // Sets every one of count pixel words to its alpha, with black as its colour.
+    void fillAlpha(quint32 *pixels, qint64 count) const
+    {
+        const auto *data = reinterpret_cast<const uchar *>(bits.constData());
+        if (depth == 8) {
+            for (qint64 p = 0; p < count; ++p)
+                pixels[p] = quint32(data[p]) << 24;
+        } else {
+            for (qint64 p = 0; p < count; ++p)
+                pixels[p] = alpha(p) == 255 ? 0xff000000u : 0;
+        }
     }
 };
 
@@ -136,6 +163,8 @@ private:
     bool walkContainer(
         BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested);
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
+    void classifyEntry(
+        const BlockHeader &header, qint64 payloadPosition, quint32 variant, const QByteArray &head);
     const IconEntry &findMask(const IconEntry &icon) const;
     bool isMasked(const IconEntry &entry) const;
     QVariant pictureSize(const IconEntry &entry) const;
@@ -149,6 +178,9 @@ private:
     // The payload positions of every entry in either list, so that a block already
     // indexed from the table of contents is recognised in constant time.
     QSet<qint64> indexedOffsets;
+    // The sizes that PNG streams declare in their headers, by payload position, as the
+    // scan saw them.
+    QHash<qint64, QSize> declaredSizes;
     // The device's size as the scan found it, or -1 outside a scan.
     qint64 knownDeviceSize = -1;
     // The type code asked for on writing (QImageWriter::setSubType); empty for the

@@ -542,6 +542,70 @@ private slots:
         QCOMPARE(r.warnings, QStringList());
     }
 
+    // QImageReader::size() and imageFormat() know a picture before it is decoded: from
+    // the index for pixel pictures (ARGB32 wherever a usable mask is found), from the
+    // header for streams. Where read gives a picture, they match it.
+    void optionsBeforeDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("format");
+
+        const QSize s16(16, 16), s32(32, 32);
+        const QByteArray is32 = Icns::block("is32", Icns::hex("FFFFFB FF") + Icns::filled(694, 0));
+        QTest::newRow("24-bit, no mask")
+            << Icns::root({ is32 }) << 0 << s16 << int(QImage::Format_RGB32);
+        QTest::newRow("24-bit, 8-bit mask")
+            << Icns::root({ is32, Icns::block("s8mk", Icns::filled(256, 7)) }) << 0 << s16
+            << int(QImage::Format_ARGB32);
+        QTest::newRow("8-bit, no mask") << Icns::root({ Icns::block("icl8", Icns::bytes(1024)) })
+                                        << 0 << s32 << int(QImage::Format_Indexed8);
+        QTest::newRow("8-bit, 1-bit mask") << Icns::root(
+            { Icns::block("icl8", Icns::bytes(1024)), Icns::block("ICN#", Icns::bytes(256)) })
+                                           << 0 << s32 << int(QImage::Format_ARGB32);
+        QTest::newRow("1-bit, no mask") << Icns::root({ Icns::block("ICON", Icns::bytes(128)) })
+                                        << 0 << s32 << int(QImage::Format_Mono);
+        QTest::newRow("1-bit picture and mask")
+            << Icns::root({ Icns::block("ICN#", Icns::bytes(256)) }) << 0 << s32
+            << int(QImage::Format_ARGB32);
+        // A mask of a depth no mask has is refused when read: the picture stays opaque.
+        QTest::newRow("4-bit picture-and-mask length")
+            << Icns::root({ Icns::block("icl4", Icns::bytes(1024)) }) << 0 << s32
+            << int(QImage::Format_Indexed8);
+        QTest::newRow("PNG") << Icns::root({ Icns::block("ic07", Icns::png(40, 30)) }) << 0
+                             << QSize(40, 30) << int(QImage::Format_ARGB32);
+        QTest::newRow("PNG header only")
+            << Icns::root({ Icns::block("ic10", pngHeaderOnly(3000, 2000)) }) << 0
+            << QSize(3000, 2000) << int(QImage::Format_ARGB32);
+        QTest::newRow("PNG without its header") << Icns::root(
+            { Icns::block("ic07", Icns::hex("89504E470D0A1A0A0000000D") + Icns::bytes(20)) })
+                                                << 0 << QSize() << int(QImage::Format_Invalid);
+        QTest::newRow("unsupported depth")
+            << Icns::root({ Icns::block("ic07", Icns::bytes(14336)) }) << 0 << QSize(128, 128)
+            << int(QImage::Format_Invalid);
+    }
+
+    void optionsBeforeDecoding()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, index);
+        QFETCH(QSize, size);
+        QFETCH(int, format);
+        QBuffer device(&file);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QImageReader reader(&device, "icns");
+        QVERIFY(reader.jumpToImage(index));
+        QCOMPARE(reader.size(), size);
+        QCOMPARE(int(reader.imageFormat()), format);
+        MessageLog log;
+        const QImage image = reader.read();
+        if (!image.isNull()) {
+            QCOMPARE(image.size(), size);
+            QCOMPARE(int(image.format()), format);
+        }
+    }
+
     void readTwiceGivesTheSamePicture()
     {
         BufferHandler h(Icns::root(

@@ -226,6 +226,14 @@ private slots:
         QTest::newRow("run-length 1025, one byte short") << runs(least).left(
             2 * least - 1) << rle1025 << false << QStringList { cutShort(1025, 1024, "it32") };
 
+        // ARGB: the tag, then four planes.
+        const IconEntry argb1025
+            = makeEntry("ic04", 1025, 1024, 32, IconEntry::HoldsImage, IconEntry::FormatArgb);
+        const QByteArray argb = "ARGB" + runs(4 * 8074);
+        QTest::newRow("ARGB 1025, shortest coding") << argb << argb1025 << true << noWarnings;
+        QTest::newRow("ARGB 1025, one byte short") << argb.left(
+            argb.size() - 1) << argb1025 << false << QStringList { cutShort(1025, 1024, "ic04") };
+
         // PNG: 1025 x 1024 RGBA has 1024 scan lines of 1 + 4100 bytes; 4199424 / 1032
         // asks for 4070 bytes of pixel data. Bytes of nothing decode to nothing, so
         // what is not refused here fails in Qt's decoder.
@@ -247,6 +255,25 @@ private slots:
             << png(1025, 1024, 4070) << none << false << qtFails;
         QTest::newRow("PNG 1025, one byte short") << png(1025, 1024, 4069) << none << false
                                                   << QStringList { cutShort(1025, 1024, "ic10") };
+        // JPEG 2000 (decoded here through OpenJPEG): 1025 x 1024 x 3 samples ask for a
+        // stream of at least 3149 bytes, as its header tells.
+        if (haveOpenJpeg()) {
+            auto jp2 = [](quint32 width, int bytes) {
+                QByteArray stream = Icns::codestreamHeader(width, 1024);
+                stream += Icns::filled(qMax(0, bytes - stream.size()), 0);
+                return Icns::root({ Icns::block("ic10", stream) });
+            };
+            const QStringList jp2Fails { QStringLiteral(
+                "VorlixHandler::read(): Failed, compressed format \"jp2\" is not supported by "
+                "your Qt library or this file is corrupt. OSType: \"ic10\"") };
+            QTest::newRow("JPEG 2000 1024, nothing") << jp2(1024, 0) << none << false << jp2Fails;
+            QTest::newRow("JPEG 2000 1025, nothing")
+                << jp2(1025, 0) << none << false << QStringList { cutShort(1025, 1024, "ic10") };
+            QTest::newRow("JPEG 2000 1025, least stream")
+                << jp2(1025, 3149) << none << false << jp2Fails;
+            QTest::newRow("JPEG 2000 1025, one byte short")
+                << jp2(1025, 3148) << none << false << QStringList { cutShort(1025, 1024, "ic10") };
+        }
     }
     void cutShortAtTheEdges()
     {

@@ -355,7 +355,9 @@ private slots:
         QTest::newRow("device moved before the scan") << false << -1LL << 40LL << true;
         QTest::newRow("sequential") << true << -1LL << 0LL << false;
         QTest::newRow("seek to 0 refused") << false << 0LL << 0LL << false;
-        QTest::newRow("seek to a table entry refused") << false << 32LL << 0LL << false;
+        // The payload is reached by reading past the 8 bytes in between; the walk
+        // then goes back to the end of the table.
+        QTest::newRow("seek back to the table refused") << false << 24LL << 0LL << false;
     }
 
     void devices()

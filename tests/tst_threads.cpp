@@ -50,7 +50,7 @@ private slots:
     void initTestCase()
     {
         usePluginFromBuildTree();
-        // JPEG 2000 pictures fail with a warning here; the threads stay quiet.
+        // Pictures that cannot be read warn; the threads stay quiet.
         qInstallMessageHandler(quietMessages);
         if (haveCorpus()) {
             QDirIterator it(corpusDir(), { QStringLiteral("*.icns") }, QDir::Files);

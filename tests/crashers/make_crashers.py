@@ -74,6 +74,9 @@ FILES = {
     'jp2_working_memory_above_limit': root(block(b'ic10', b'\0\0\0\x0cjP  \r\n\x87\n'
         + struct.pack('>I', 8 + 45 + 12) + b'jp2c' + codestream_header(8192, 8192, 4)
         + bytes(12))),
+    # A PNG header declaring the largest size there is: the bytes its scan lines would
+    # take exceed 64 bits (found by the fuzzer).
+    'png_declares_largest_size': root(block(b'ic10', png_header(0xFFFFFFFF, 0xFFFFFFFF))),
     # A PNG one column above the limit (8193 x 8192 x 4 bytes > 256 MiB).
     'png_one_column_above_limit': root(block(b'ic10', png_header(8193, 8192))),
     # 24-bit raw pixels of 32752 x 32752 by the block's length, the largest square that
