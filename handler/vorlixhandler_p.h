@@ -22,6 +22,15 @@ QByteArray osTypeBytes(quint32 code);
 // The type code spelt by four bytes; any other length names no type and gives 0.
 quint32 osTypeFromBytes(const QByteArray &bytes);
 
+// How much of a payload the classification looks at: the signatures, and the header
+// of a PNG stream, which names its size.
+constexpr qint64 HeadBytes = 32;
+
+// Whether the type code's text (its bytes up to the first zero byte, as Latin-1) has
+// the form of a picture type: letters, a group letter, up to two digits, an optional
+// mask suffix ("ICN#", "il32", "s8mk").
+bool matchesTypeCodePattern(quint32 code);
+
 // The 8-byte header of a block, and the form of a table-of-contents entry. `length`
 // counts the whole block, these 8 bytes included.
 struct BlockHeader

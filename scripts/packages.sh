@@ -13,8 +13,10 @@ out=$(cd "$out" && pwd)
 jobs=${VORLIX_JOBS:-$(nproc)}
 rm -f "$out"/*.deb
 
-# Built as Debian builds its own packages: with its hardening flags, and without a
-# run path in the plugin (Qt's libraries lie on the system's library path).
+# Built as Debian builds its own packages: with all of its hardening flags (relro and
+# bind-now included), and without a run path in the plugin (Qt's libraries lie on the
+# system's library path).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 for qt in 5 6; do
