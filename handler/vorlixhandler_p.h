@@ -172,6 +172,7 @@ public:
 private:
     bool ensureScanned() const;
     bool scanDevice();
+    bool walkChain(BlockReader &reader);
     bool walkContainer(
         BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested);
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
