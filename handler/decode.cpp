@@ -490,15 +490,28 @@ MaskBits VorlixHandler::readMask(
     if (mask.flags == (IconEntry::HoldsImage | IconEntry::HoldsMask))
         maskOffset += qint64(mask.depth) * mask.width * mask.height / 8;
 
-    // The device is left where the mask ends: the picture's own bytes are fetched
-    // already, and its decoding puts the device back where they end.
+    // The picture's own bytes are fetched already. A small mask a short way ahead
+    // (often the very next block) is peeked at, which leaves the device where the
+    // picture's data ends; any other is read where it lies, and the picture's
+    // decoding puts the device back. (A large peek would make the device's buffer
+    // grow to hold it.)
+    constexpr qint64 PeekReach = 4096;
     QIODevice *dev = stream.device();
     const qint64 start = qMin(maskOffset, deviceSize);
-    if (!moveDeviceTo(dev, start))
-        return result;
-    // Bits beyond the end of the device read as zero: transparent.
     const qint64 bytes = (qint64(mask.width) * mask.height * mask.depth + 7) / 8;
-    result.bits = dev->read(qMin(bytes, deviceSize - start));
+    const qint64 present = qMin(bytes, deviceSize - start);
+    const qint64 ahead = start - dev->pos();
+    if (ahead >= 0 && ahead + present <= PeekReach) {
+        result.bits.resize(int(ahead + present));
+        const qint64 got = dev->peek(result.bits.data(), ahead + present);
+        result.bits.resize(int(qMax<qint64>(got, ahead)));
+        result.bits.remove(0, int(ahead));
+    } else {
+        if (!moveDeviceTo(dev, start))
+            return result;
+        result.bits = dev->read(present);
+    }
+    // Bits beyond the end of the device read as zero: transparent.
     if (result.bits.size() < bytes)
         result.bits.append(QByteArray(int(bytes - result.bits.size()), '\0'));
     result.depth = mask.depth;
