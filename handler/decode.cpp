@@ -250,32 +250,40 @@ QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBit
     if (format != QImage::Format_ARGB32)
         image.setColorTable(table);
 
-    const int shift = entry.depth == 1 ? 7 : entry.depth == 4 ? 4 : 0;
-    const int perByte = 8 / int(entry.depth);
+    // The bits run on across rows: a count of the values left in the current byte
+    // carries over from one row to the next.
+    const int depth = int(entry.depth);
+    const int shift = 8 - depth;
+    const int perByte = 8 / depth;
+    int left = 0;
     quint8 byte = 0;
+    const auto nextIndex = [&]() {
+        if (left == 0) {
+            byte = data.next();
+            left = perByte;
+        }
+        const int index = byte >> shift;
+        byte = quint8(byte << depth);
+        --left;
+        return index;
+    };
+    const QRgb *colours = table.constData();
     qint64 p = 0;
     for (int y = 0; y < image.height(); ++y) {
         uchar *line = image.scanLine(y);
-        if (format == QImage::Format_Mono)
+        const int width = image.width();
+        if (format == QImage::Format_Mono) {
             memset(line, 0, size_t(image.bytesPerLine()));
-        auto *argb = reinterpret_cast<QRgb *>(line);
-        for (int x = 0; x < image.width(); ++x, ++p) {
-            if (p % perByte == 0)
-                byte = data.next();
-            const int index = byte >> shift;
-            byte = quint8(byte << entry.depth);
-            switch (format) {
-            case QImage::Format_Mono:
-                if (index)
+            for (int x = 0; x < width; ++x)
+                if (nextIndex())
                     line[x >> 3] |= 0x80 >> (x & 7);
-                break;
-            case QImage::Format_ARGB32:
-                argb[x] = (table.at(index) & 0x00ffffffu) | quint32(mask.alpha(p)) << 24;
-                break;
-            default:
-                line[x] = uchar(index);
-                break;
-            }
+        } else if (format == QImage::Format_ARGB32) {
+            auto *argb = reinterpret_cast<QRgb *>(line);
+            for (int x = 0; x < width; ++x, ++p)
+                argb[x] = (colours[nextIndex()] & 0x00ffffffu) | quint32(mask.alpha(p)) << 24;
+        } else {
+            for (int x = 0; x < width; ++x)
+                line[x] = uchar(nextIndex());
         }
     }
     return image;
