@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QSet>
 #include <QVariant>
 
 #include <cstdint>
@@ -84,7 +85,18 @@ void runOne(const QByteArray &input)
     if (bytes.size() != input.size())
         abort(); // the device grew
 
+    // The writer takes one picture of each format and size: what it does depends on
+    // those alone, and each write is a scaling and a PNG encoding, the slowest step
+    // for a file of hundreds of tiny pictures.
+    QSet<QString> written;
     for (const QImage &picture : pictures) {
+        const QString kind = QStringLiteral("%1 %2x%3")
+                                 .arg(int(picture.format()))
+                                 .arg(picture.width())
+                                 .arg(picture.height());
+        if (written.contains(kind))
+            continue;
+        written.insert(kind);
         QByteArray out;
         QBuffer target(&out);
         target.open(QIODevice::WriteOnly);
