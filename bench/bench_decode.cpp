@@ -11,7 +11,7 @@
 
 namespace {
 
-const char FamilyFile[] = "classic-transmission-2007.icns";
+const char FamilyFile[] = "classic-python-idle.icns";
 
 // A 1024x1024 picture with detail everywhere, so that the PNG does not shrink to
 // nothing.
@@ -59,7 +59,7 @@ private slots:
     void classicFamily_data()
     {
         QTest::addColumn<QByteArray>("type");
-        for (const char *type : { "it32", "ih32", "il32", "is32", "icl8", "icl4", "ICN#", "all" })
+        for (const char *type : { "it32", "ih32", "il32", "is32", "ich#", "ICN#", "ics#", "all" })
             QTest::newRow(type) << QByteArray(type);
     }
 

@@ -7,7 +7,6 @@
 #include "vorlixhandler_p.h"
 
 #include <QIODevice>
-#include <QRegularExpression>
 
 #include <climits>
 #include <cmath>
@@ -22,23 +21,6 @@ constexpr char PngSignature[12] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '
 bool isSignature(const QByteArray &head, const char (&signature)[12])
 {
     return head.size() >= 12 && memcmp(head.constData(), signature, 12) == 0;
-}
-
-const QRegularExpression &typeCodePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\\d]{0,2})(?<mask>[#mk]{0,2})$"));
-    return pattern;
-}
-
-// The type-code text: the code's bytes as Latin-1, cut before the first zero byte.
-QString typeCodeText(quint32 code)
-{
-    QByteArray bytes = osTypeBytes(code);
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return QString::fromLatin1(bytes);
 }
 
 // A side length qualifies when the square root came out whole and is a multiple of
@@ -85,9 +67,56 @@ quint32 rle24Side(quint32 group)
 
 } // namespace
 
+// The type code's text (its bytes up to the first zero, as Latin-1 characters) split
+// as the pattern "^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\d]{0,2})
+// (?<mask>[#mk]{0,2})$" splits it. The text has at most four characters, so the ways
+// to split it are tried one by one, in the order a backtracking matcher tries them:
+// the longest junk first, then the longest run of digits; the suffix takes the rest.
+TypeCodeParts splitTypeCode(quint32 code)
+{
+    uchar text[4];
+    int length = 0;
+    while (length < 4 && uchar(code >> (24 - 8 * length)) != 0) {
+        text[length] = uchar(code >> (24 - 8 * length));
+        ++length;
+    }
+    const auto isLetter
+        = [](uchar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '|'; };
+    const auto isDigit = [](uchar c) { return c >= '0' && c <= '9'; };
+    const auto isSuffix = [](uchar c) { return c == '#' || c == 'm' || c == 'k'; };
+    TypeCodeParts parts;
+    for (int junk = qMin(4, length - 1); junk >= 0; --junk) {
+        bool letters = isLetter(text[junk]);
+        for (int i = 0; i < junk && letters; ++i)
+            letters = isLetter(text[i]);
+        if (!letters)
+            continue;
+        for (int digits = 2; digits >= 0; --digits) {
+            const int suffix = length - junk - 1 - digits;
+            if (suffix < 0 || suffix > 2)
+                continue;
+            bool fits = true;
+            for (int i = junk + 1; i < junk + 1 + digits && fits; ++i)
+                fits = isDigit(text[i]);
+            for (int i = junk + 1 + digits; i < length && fits; ++i)
+                fits = isSuffix(text[i]);
+            if (!fits)
+                continue;
+            parts.matched = true;
+            parts.group = text[junk];
+            parts.hasDepth = digits > 0;
+            for (int i = junk + 1; i < junk + 1 + digits; ++i)
+                parts.depth = parts.depth * 10 + (text[i] - '0');
+            parts.hasMask = suffix > 0;
+            return parts;
+        }
+    }
+    return parts;
+}
+
 bool matchesTypeCodePattern(quint32 code)
 {
-    return typeCodePattern().match(typeCodeText(code)).hasMatch();
+    return splitTypeCode(code).matched;
 }
 
 bool VorlixHandler::parseIconEntryInfo(
@@ -135,31 +164,26 @@ void VorlixHandler::classifyEntry(
 
     // The type code names a group letter, a depth and an optional mask suffix:
     // "ICN#", "icl8", "il32", "l8mk". Leading letters before the group are ignored.
-    const QString code = typeCodeText(header.ostype);
-    const QByteArray codeText = osTypeText(header.ostype);
-    const QRegularExpressionMatch match = typeCodePattern().match(code);
-    if (!match.hasMatch()) {
-        qWarning(
-            "parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", codeText.constData());
+    const TypeCodeParts parts = splitTypeCode(header.ostype);
+    if (!parts.matched) {
+        qWarning("parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"",
+            osTypeText(header.ostype).constData());
         return;
     }
-    const QString group = match.captured(QStringLiteral("group"));
-    const QString depth = match.captured(QStringLiteral("depth"));
-    const bool hasMaskSuffix = !match.captured(QStringLiteral("mask")).isEmpty();
-    const ushort groupCode = group.at(0).unicode();
-    entry.group = groupCode <= 255 ? groupCode : 0;
+    const bool hasMaskSuffix = parts.hasMask;
+    entry.group = parts.group;
 
     if (entry.dataFormat == IconEntry::FormatArgb) {
         entry.depth = 32;
         entry.width = entry.height = argbSide(entry.ostype);
         if (entry.width == 0) {
             qWarning("parseIconEntryInfo(): Failed, ARGB icon of unknown size. OSType: \"%s\"",
-                codeText.constData());
+                osTypeText(header.ostype).constData());
             return;
         }
     } else if (entry.dataFormat == IconEntry::FormatUnknown) {
-        if (!depth.isEmpty())
-            entry.depth = depth.toUInt(nullptr, 10);
+        if (parts.hasDepth)
+            entry.depth = parts.depth;
         if (entry.depth == 0)
             entry.depth = 1;
 
@@ -204,7 +228,7 @@ void VorlixHandler::classifyEntry(
             if (entry.width == 0)
                 qWarning("parseIconEntryInfo(): Failed, 32bit icon from an unknown group. "
                          "OSType: \"%s\"",
-                    codeText.constData());
+                    osTypeText(header.ostype).constData());
             entry.dataFormat = IconEntry::FormatRle24;
             entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
         }

@@ -250,32 +250,40 @@ QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBit
     if (format != QImage::Format_ARGB32)
         image.setColorTable(table);
 
-    const int shift = entry.depth == 1 ? 7 : entry.depth == 4 ? 4 : 0;
-    const int perByte = 8 / int(entry.depth);
+    // The bits run on across rows: a count of the values left in the current byte
+    // carries over from one row to the next.
+    const int depth = int(entry.depth);
+    const int shift = 8 - depth;
+    const int perByte = 8 / depth;
+    int left = 0;
     quint8 byte = 0;
+    const auto nextIndex = [&]() {
+        if (left == 0) {
+            byte = data.next();
+            left = perByte;
+        }
+        const int index = byte >> shift;
+        byte = quint8(byte << depth);
+        --left;
+        return index;
+    };
+    const QRgb *colours = table.constData();
     qint64 p = 0;
     for (int y = 0; y < image.height(); ++y) {
         uchar *line = image.scanLine(y);
-        if (format == QImage::Format_Mono)
+        const int width = image.width();
+        if (format == QImage::Format_Mono) {
             memset(line, 0, size_t(image.bytesPerLine()));
-        auto *argb = reinterpret_cast<QRgb *>(line);
-        for (int x = 0; x < image.width(); ++x, ++p) {
-            if (p % perByte == 0)
-                byte = data.next();
-            const int index = byte >> shift;
-            byte = quint8(byte << entry.depth);
-            switch (format) {
-            case QImage::Format_Mono:
-                if (index)
+            for (int x = 0; x < width; ++x)
+                if (nextIndex())
                     line[x >> 3] |= 0x80 >> (x & 7);
-                break;
-            case QImage::Format_ARGB32:
-                argb[x] = (table.at(index) & 0x00ffffffu) | quint32(mask.alpha(p)) << 24;
-                break;
-            default:
-                line[x] = uchar(index);
-                break;
-            }
+        } else if (format == QImage::Format_ARGB32) {
+            auto *argb = reinterpret_cast<QRgb *>(line);
+            for (int x = 0; x < width; ++x, ++p)
+                argb[x] = (colours[nextIndex()] & 0x00ffffffu) | quint32(mask.alpha(p)) << 24;
+        } else {
+            for (int x = 0; x < width; ++x)
+                line[x] = uchar(nextIndex());
         }
     }
     return image;
@@ -490,15 +498,28 @@ MaskBits VorlixHandler::readMask(
     if (mask.flags == (IconEntry::HoldsImage | IconEntry::HoldsMask))
         maskOffset += qint64(mask.depth) * mask.width * mask.height / 8;
 
-    // The device is left where the mask ends: the picture's own bytes are fetched
-    // already, and its decoding puts the device back where they end.
+    // The picture's own bytes are fetched already. A small mask a short way ahead
+    // (often the very next block) is peeked at, which leaves the device where the
+    // picture's data ends; any other is read where it lies, and the picture's
+    // decoding puts the device back. (A large peek would make the device's buffer
+    // grow to hold it.)
+    constexpr qint64 PeekReach = 4096;
     QIODevice *dev = stream.device();
     const qint64 start = qMin(maskOffset, deviceSize);
-    if (!moveDeviceTo(dev, start))
-        return result;
-    // Bits beyond the end of the device read as zero: transparent.
     const qint64 bytes = (qint64(mask.width) * mask.height * mask.depth + 7) / 8;
-    result.bits = dev->read(qMin(bytes, deviceSize - start));
+    const qint64 present = qMin(bytes, deviceSize - start);
+    const qint64 ahead = start - dev->pos();
+    if (ahead >= 0 && ahead + present <= PeekReach) {
+        result.bits.resize(int(ahead + present));
+        const qint64 got = dev->peek(result.bits.data(), ahead + present);
+        result.bits.resize(int(qMax<qint64>(got, ahead)));
+        result.bits.remove(0, int(ahead));
+    } else {
+        if (!moveDeviceTo(dev, start))
+            return result;
+        result.bits = dev->read(present);
+    }
+    // Bits beyond the end of the device read as zero: transparent.
     if (result.bits.size() < bytes)
         result.bits.append(QByteArray(int(bytes - result.bits.size()), '\0'));
     result.depth = mask.depth;

@@ -8,6 +8,7 @@
 #include "vorlixhandler_p.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
 
 #include <cstring>
@@ -120,8 +121,9 @@ QVector<QByteArray> planes(const QImage &argb, std::initializer_list<int> shifts
     return result;
 }
 
-// The picture's pixels alone: no text, colour space or resolution of the source goes
-// into the file, so equal pixels give equal bytes.
+// The picture's pixels and the colour space they are meant in (a PNG stream keeps it as
+// its profile, so that a picture drawn for a wide-gamut display stays as drawn). The
+// source's text and resolution stay out: equal pictures give equal bytes.
 QImage plainPixels(const QImage &image, QImage::Format format)
 {
     const QImage converted = image.convertToFormat(format);
@@ -131,6 +133,7 @@ QImage plainPixels(const QImage &image, QImage::Format format)
     const int bytes = converted.width() * 4;
     for (int y = 0; y < converted.height(); ++y)
         memcpy(plain.scanLine(y), converted.constScanLine(y), size_t(bytes));
+    plain.setColorSpace(image.colorSpace());
     return plain;
 }
 

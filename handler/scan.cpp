@@ -4,33 +4,66 @@
 #include "subtype.h"
 #include "vorlixhandler_p.h"
 
+#include <QHash>
 #include <QIODevice>
 
 // Reads the chain of blocks. The device's size is asked once, when the walk starts: a
 // file asks the system each time, and a walk meets hundreds of blocks. Headers are
-// read in one piece, payloads skipped by a seek, short ones by reading past them. Like
-// a data stream, the reader remembers that a read or a skip came up short until the
-// walk ends.
+// read in one piece. Skips only move the reader's position; the device follows when
+// something is read there (a short way forwards by reading past, else by a seek), so
+// a chain of skips costs one move. Headers already seen on the way through the table
+// of contents are not read again. Like a data stream, the reader remembers that a
+// read or a skip came up short until the walk ends.
 class BlockReader
 {
 public:
     explicit BlockReader(QIODevice *device)
         : m_device(device)
         , m_size(device->size())
+        , m_pos(device->pos())
     { }
 
     QIODevice *device() const { return m_device; }
     qint64 size() const { return m_size; }
-    qint64 pos() const { return m_device->pos(); }
-    bool atEnd() const { return m_device->pos() >= m_size; }
+    qint64 pos() const { return m_pos; }
+    bool atEnd() const { return m_pos >= m_size; }
     bool ok() const { return m_ok; }
+
+    // Brings the device to the reader's position, for whatever reads it directly.
+    bool sync()
+    {
+        if (m_device->pos() == m_pos)
+            return true;
+        if (moveDeviceTo(m_device, m_pos))
+            return true;
+        m_ok = false;
+        return false;
+    }
 
     // A header cut off by the device's end keeps the whole values it got, and 0 for
     // the rest.
     BlockHeader readHeader()
     {
+        const auto known = m_seen.constFind(m_pos);
+        if (known != m_seen.constEnd()) {
+            m_pos += 8;
+            return *known;
+        }
         uchar bytes[8] = {};
-        return parseHeader(bytes, m_device->read(reinterpret_cast<char *>(bytes), 8));
+        qint64 got = 0;
+        if (sync())
+            got = m_device->read(reinterpret_cast<char *>(bytes), 8);
+        m_pos = m_device->pos();
+        return parseHeader(bytes, got);
+    }
+
+    // The 8 header bytes at a position, as read there on the way through the table of
+    // contents.
+    void remember(qint64 position, const QByteArray &bytes)
+    {
+        if (bytes.size() >= 8)
+            m_seen.insert(
+                position, parseHeader(reinterpret_cast<const uchar *>(bytes.constData()), 8));
     }
 
     // The payload of a block is skipped with a signed 32-bit count. A negative count
@@ -44,12 +77,8 @@ public:
             m_ok = false;
             return -1;
         }
-        const qint64 skipped = qBound(qint64(0), qint64(count), m_size - m_device->pos());
-        // Short payloads (the classic pictures, the masks) are read past.
-        if (skipped > 0 && !moveDeviceTo(m_device, m_device->pos() + skipped)) {
-            m_ok = false;
-            return -1;
-        }
+        const qint64 skipped = qBound(qint64(0), qint64(count), m_size - m_pos);
+        m_pos += skipped;
         if (skipped != count)
             m_ok = false;
         return skipped;
@@ -57,14 +86,26 @@ public:
 
     // A position beyond the device's end is taken as the end itself: nothing can be
     // read there either way, and seeking a writable buffer past its end would grow it.
-    bool seekWithin(qint64 position) { return m_device->seek(qMin(position, m_size)); }
+    bool seekWithin(qint64 position)
+    {
+        m_pos = qMin(position, m_size);
+        return sync();
+    }
 
-    bool moveTo(qint64 position) { return moveDeviceTo(m_device, position); }
+    bool moveTo(qint64 position)
+    {
+        m_pos = position;
+        return sync();
+    }
 
     // Bytes in one piece, as many of count as the device still holds.
     QByteArray readBytes(qint64 count)
     {
-        return m_device->read(qBound(qint64(0), count, m_size - m_device->pos()));
+        QByteArray bytes;
+        if (sync())
+            bytes = m_device->read(qBound(qint64(0), count, m_size - m_pos));
+        m_pos = m_device->pos();
+        return bytes;
     }
 
     // Entry `index` of a table read in one piece; one cut off by the table's end
@@ -88,10 +129,11 @@ private:
         return header;
     }
 
-private:
     QIODevice *m_device;
     qint64 m_size;
+    qint64 m_pos;
     bool m_ok = true;
+    QHash<qint64, BlockHeader> m_seen;
 };
 
 namespace {
@@ -189,6 +231,16 @@ bool VorlixHandler::scanDevice()
         ~SizeForTheWalk() { size = -1; }
     } sizeForTheWalk { knownDeviceSize };
     knownDeviceSize = reader.size();
+    const bool walked = walkChain(reader);
+    // The device ends where the walk stopped; one that cannot get there fails the
+    // scan, as a skip it refused would have.
+    const bool there = reader.sync();
+    return walked && there;
+}
+
+bool VorlixHandler::walkChain(BlockReader &reader)
+{
+    QIODevice *dev = reader.device();
     qint64 expectedEnd = reader.size();
     bool tableSeen = false;
 
@@ -199,7 +251,7 @@ bool VorlixHandler::scanDevice()
         if (!reader.ok())
             return false;
 
-        const qint64 payloadPosition = dev->pos();
+        const qint64 payloadPosition = reader.pos();
         const quint32 payloadLength = header.length - 8;
         const qint64 blockEnd = payloadPosition + payloadLength;
 
@@ -265,18 +317,22 @@ bool VorlixHandler::scanDevice()
                 nestedListed = nestedListed || nested;
                 if (!metadata && !nested) {
                     QByteArray head;
+                    // The block's own header comes along: the walk after the table
+                    // need not read it again.
                     if (runningPosition < reader.size()) {
-                        if (!reader.moveTo(runningPosition))
+                        if (!reader.moveTo(runningPosition - 8))
                             return false;
-                        head = dev->peek(HeadBytes);
+                        const QByteArray bytes = dev->peek(8 + HeadBytes);
+                        reader.remember(runningPosition - 8, bytes);
+                        head = bytes.mid(8);
                     }
                     classifyEntry(entry, runningPosition, 0, head);
                 }
                 runningPosition += entry.length;
                 if (runningPosition == expectedEnd && !nestedListed)
-                    return dev->pos() == afterEntry || dev->seek(afterEntry);
+                    return reader.moveTo(afterEntry);
             }
-            if (!atTableEnd && dev->pos() != afterEntry && !dev->seek(afterEntry))
+            if (!atTableEnd && !reader.moveTo(afterEntry))
                 return false;
             continue;
         }
@@ -288,7 +344,7 @@ bool VorlixHandler::scanDevice()
         }
 
         const bool nested = isNestedFamily(header.ostype)
-            || (!matchesTypeCodePattern(header.ostype)
+            || (!matchesTypeCodePattern(header.ostype) && reader.sync()
                 && holdsBlockChain(dev, reader.size(), payloadPosition, payloadLength));
         if (nested) {
             if (!walkContainer(reader, header, blockEnd, true))
@@ -302,7 +358,7 @@ bool VorlixHandler::scanDevice()
         }
 
         if (!(tableSeen && indexedOffsets.contains(payloadPosition))) {
-            if (!parseIconEntryInfo(header, payloadPosition, 0))
+            if (!reader.sync() || !parseIconEntryInfo(header, payloadPosition, 0))
                 return false;
         }
         reader.skipPayload(payloadLength);
@@ -318,24 +374,25 @@ bool VorlixHandler::walkContainer(
     QIODevice *dev = reader.device();
     const quint32 payloadLength = container.length - 8;
     const quint32 maxInnerLength = qMax<quint32>(8, payloadLength);
-    if (nested && payloadLength >= 8 && dev->peek(4) == "icns")
+    if (nested && payloadLength >= 8 && reader.sync() && dev->peek(4) == "icns")
         reader.skipPayload(8);
-    while (dev->pos() < blockEnd) {
+    while (reader.pos() < blockEnd) {
         const BlockHeader inner = reader.readHeader();
         if (inner.ostype == 0 || inner.length < 8 || inner.length > maxInnerLength)
             break;
         const bool skipped = nested && (inner.ostype == osType("TOC ") || isMetadata(inner.ostype));
-        if (!skipped && !parseIconEntryInfo(inner, dev->pos(), container.ostype))
+        if (!skipped
+            && (!reader.sync() || !parseIconEntryInfo(inner, reader.pos(), container.ostype)))
             return false;
         if (reader.skipPayload(inner.length - 8) < 0)
             return false;
     }
-    if (dev->pos() != blockEnd) {
+    if (reader.pos() != blockEnd) {
         qWarning("Scan of the icon variant container (\"%s\") failed at pos %s.\n"
                  "Reason: Scan didn't reach the end of this container's block, delta: %s "
                  "bytes. This file may be corrupted.",
-            osTypeText(container.ostype).constData(), QByteArray::number(dev->pos()).constData(),
-            QByteArray::number(blockEnd - dev->pos()).constData());
+            osTypeText(container.ostype).constData(), QByteArray::number(reader.pos()).constData(),
+            QByteArray::number(blockEnd - reader.pos()).constData());
         if (!reader.seekWithin(blockEnd))
             return false;
     }

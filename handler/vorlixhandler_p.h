@@ -91,6 +91,18 @@ bool allocatePicture(int width, int height, QImage::Format format, QImage *image
 
 class BlockReader;
 
+// A type code's text split into the group letter, the depth digits and the mask
+// suffix ("ICN#": group N, no digits, suffix "#"; "s8mk": group s, depth 8, "mk").
+struct TypeCodeParts
+{
+    bool matched = false;
+    quint32 group = 0; // the group letter's Latin-1 code
+    bool hasDepth = false;
+    quint32 depth = 0; // the value of the depth digits
+    bool hasMask = false;
+};
+TypeCodeParts splitTypeCode(quint32 code);
+
 // Moves a device to a position: a short way forwards by reading past, so that the
 // device's own buffer serves it (a seek on a file is a system call and drops that
 // buffer), any other way by a seek.
@@ -160,6 +172,7 @@ public:
 private:
     bool ensureScanned() const;
     bool scanDevice();
+    bool walkChain(BlockReader &reader);
     bool walkContainer(
         BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested);
     bool parseIconEntryInfo(const BlockHeader &header, qint64 payloadPosition, quint32 variant);

@@ -5,6 +5,7 @@
 #include "icnsfixture.h"
 #include "testsupport.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -346,6 +347,38 @@ private slots:
         QCOMPARE(icons[0].dataOffset, payloadPosition);
         QCOMPARE(icons[0].variant, osType("tile"));
         QCOMPARE(icons[0].dataLength, 256u);
+    }
+
+    // The type code is split without a regular expression; the split is the one the
+    // pattern gives, for every text of up to four characters over letters, the bar,
+    // the suffix characters, digits, a blank and Latin-1 characters beyond ASCII.
+    void typeCodeSplitMatchesThePattern()
+    {
+        const QRegularExpression pattern(
+            QStringLiteral("^(?<junk>[a-z|A-Z]{0,4})(?<group>[a-z|A-Z]{1})(?<depth>[\\d]{0,2})(?<"
+                           "mask>[#mk]{0,2})$"));
+        const QByteArray alphabet("amkZ|#07 \xe9\xb2");
+        QVector<QByteArray> texts { QByteArray() };
+        for (int length = 1; length <= 4; ++length) {
+            const QVector<QByteArray> shorter = texts;
+            for (const QByteArray &t : shorter)
+                if (t.size() == length - 1)
+                    for (char c : alphabet)
+                        texts.append(t + c);
+        }
+        for (const QByteArray &text : texts) {
+            const QByteArray code = text + QByteArray(4 - text.size(), '\0');
+            const TypeCodeParts parts = splitTypeCode(osTypeFromBytes(code));
+            const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(text));
+            QVERIFY2(parts.matched == match.hasMatch(), text.toHex().constData());
+            if (!parts.matched)
+                continue;
+            const QString depth = match.captured(QStringLiteral("depth"));
+            QCOMPARE(parts.group, quint32(match.captured(QStringLiteral("group")).at(0).unicode()));
+            QCOMPARE(parts.hasDepth, !depth.isEmpty());
+            QCOMPARE(parts.depth, depth.toUInt());
+            QCOMPARE(parts.hasMask, !match.captured(QStringLiteral("mask")).isEmpty());
+        }
     }
 };
 

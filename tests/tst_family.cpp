@@ -7,6 +7,8 @@
 #include "runlength.h"
 #include "testsupport.h"
 
+#include <QColorSpace>
+
 namespace {
 
 QByteArray runs(const QByteArray &plane)
@@ -349,17 +351,23 @@ private slots:
         COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), image);
     }
 
-    // The source's text, colour space and resolution stay out: equal pixels, equal bytes.
+    // The source's text and resolution stay out: equal pictures, equal bytes. Its colour
+    // space stays, as the PNG stream's profile.
     void onlyPixelsCount()
     {
         const QImage plain = testPicture(64);
-        QImage dressed = plain.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                             .convertToFormat(QImage::Format_ARGB32);
+        QImage dressed = plain.copy();
         dressed.setText(QStringLiteral("Software"), QStringLiteral("somewhere"));
         dressed.setDotsPerMeterX(1234);
         QCOMPARE(encodeFamilyPicture({ osType("ic12"), dressed }),
-            encodeFamilyPicture({ osType("ic12"), dressed.copy() }));
-        QVERIFY(!encodeFamilyPicture({ osType("ic12"), dressed }).contains("Software"));
+            encodeFamilyPicture({ osType("ic12"), plain }));
+
+        dressed.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        const QByteArray tagged = encodeFamilyPicture({ osType("ic12"), dressed });
+        QVERIFY(tagged.contains("iCCP"));
+        QImage decoded;
+        QVERIFY(decoded.loadFromData(tagged.mid(8), "png"));
+        QCOMPARE(decoded.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
     }
 
     void refusals_data()

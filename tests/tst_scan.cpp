@@ -65,6 +65,14 @@ QStringList describe(const QVector<IconEntry> &list)
     return out;
 }
 
+// A table of contents listing one PNG picture whose payload is longer than the
+// device's buffer serves on the way.
+QByteArray devicesFile()
+{
+    const QByteArray ic07 = Icns::block("ic07", Icns::png(16, 16) + Icns::filled(5000, 0));
+    return Icns::root({ Icns::toc({ ic07 }), ic07 });
+}
+
 } // namespace
 
 class ScanTest : public QObject
@@ -355,9 +363,11 @@ private slots:
         QTest::newRow("device moved before the scan") << false << -1LL << 40LL << true;
         QTest::newRow("sequential") << true << -1LL << 0LL << false;
         QTest::newRow("seek to 0 refused") << false << 0LL << 0LL << false;
-        // The payload is reached by reading past the 8 bytes in between; the walk
-        // then goes back to the end of the table.
-        QTest::newRow("seek back to the table refused") << false << 24LL << 0LL << false;
+        // The listed block's header and payload follow the table at once and are
+        // read on; the walk then skips the whole block, more than a few kilobytes,
+        // with one seek to the end.
+        QTest::newRow("seek to the end refused")
+            << false << qint64(devicesFile().size()) << 0LL << false;
     }
 
     void devices()
@@ -367,8 +377,7 @@ private slots:
         QFETCH(qint64, startPosition);
         QFETCH(bool, result);
 
-        const QByteArray ic07 = block("ic07", Icns::png(16, 16));
-        CountingBuffer buffer(root({ Icns::toc({ ic07 }), ic07 }));
+        CountingBuffer buffer(devicesFile());
         buffer.seek(startPosition);
         buffer.seeks = 0;
         buffer.seeksToStart = 0;

@@ -4,6 +4,7 @@
 #include "icnsfixture.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QImageReader>
 #include <QJsonDocument>
@@ -114,9 +115,15 @@ QStringList expectedRow(QImageReader &reader, int index)
         image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") };
 }
 
+// The pixels alone: Qt 6 counts the colour space in QImage's ==, and an ARGB picture
+// has none to keep.
 bool samePixels(const QImage &a, const QImage &b)
 {
-    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+    QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    first.setColorSpace(QColorSpace());
+    second.setColorSpace(QColorSpace());
+    return first == second;
 }
 
 // Every kind of run and of transparency: opaque stretches, an alpha ramp, noise.
@@ -978,6 +985,31 @@ private slots:
         const Run sheet = vorlix({ "sheet", path, dir.filePath("corpus-sheet.png"), "--force" });
         QCOMPARE(sheet.status, QProcess::NormalExit);
         QCOMPARE(sheet.code, info.code);
+
+        // Packing the file keeps every slot it fills: the .iconset of the packed icon is
+        // the .iconset of the file, name for name and pixel for pixel.
+        const QString packed = dir.filePath("corpus-packed.icns");
+        const Run pack = vorlix({ "pack", "--force", "-o", packed, path });
+        QCOMPARE(pack.status, QProcess::NormalExit);
+        if (info.code != 0 || pack.code != 0) {
+            QVERIFY2(pack.code == 1 && pack.err.contains("vorlix: "), qPrintable(describe(pack)));
+            return;
+        }
+        const QString original = freshFolder("corpus-original.iconset");
+        const QString repacked = freshFolder("corpus-packed.iconset");
+        const Run first = vorlix({ "iconset", "-o", original, path });
+        const Run second = vorlix({ "iconset", "-o", repacked, packed });
+        if (first.code != 0) {
+            // Pictures that pack centred on a square (mini icons) fill no slot as they are.
+            QVERIFY2(first.err.contains("no picture fits"), qPrintable(describe(first)));
+            return;
+        }
+        EXPECT_EXIT(second, 0);
+        QCOMPARE(filesIn(repacked), filesIn(original));
+        for (const QString &name : filesIn(original))
+            QVERIFY2(samePixels(QImage(QDir(repacked).filePath(name)),
+                         QImage(QDir(original).filePath(name))),
+                qPrintable(name));
     }
 };
 
