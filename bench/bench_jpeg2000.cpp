@@ -5,9 +5,10 @@
 //   - the plugin's read of that picture through QImageReader, from the file's bytes
 //     in memory (scan, payload read and conversion included).
 //
-//   ./bench/bench_jpeg2000 [rounds]           a table
-//   ./bench/bench_jpeg2000 [rounds] --plain   one line a picture, for
-//                                             bench/jpeg2000_vs_pillow.py
+//   ./bench/bench_jpeg2000 [rounds]                  a table
+//   ./bench/bench_jpeg2000 rounds --plain [TYPE]     one line a picture (or only the
+//                                                    one of that type), for
+//                                                    bench/jpeg2000_vs_pillow.py
 //
 // bench/jpeg2000_vs_pillow.py runs this and Pillow's decoder (Image.open on the same
 // stream bytes, then load()) side by side.
@@ -42,7 +43,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::addLibraryPath(QStringLiteral(VORLIX_PLUGIN_ROOT));
     const int rounds = argc > 1 && argv[1][0] != '-' ? qMax(1, atoi(argv[1])) : 41;
-    const bool plain = argc > 1 && strcmp(argv[argc - 1], "--plain") == 0;
+    const bool plain = argc > 2 && strcmp(argv[2], "--plain") == 0;
+    const QByteArray only = plain && argc > 3 ? QByteArray(argv[3]) : QByteArray();
 
     QFile file(QStringLiteral(VORLIX_CORPUS_DIR "/jp2-pillow3.icns"));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -74,6 +76,8 @@ int main(int argc, char **argv)
         std::printf("jp2-pillow3.icns, %d rounds, %d threads at most (ideal count %d)\n", rounds,
             qBound(1, QThread::idealThreadCount(), 4), QThread::idealThreadCount());
     for (const Stream &stream : streams) {
+        if (!only.isEmpty() && stream.type != only)
+            continue;
         const Jpeg2000Header header = readJpeg2000Header(stream.bytes);
         QVector<Contender> contenders {
             { "OpenJPEG, threads by size", nullptr,

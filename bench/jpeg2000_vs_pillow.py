@@ -2,7 +2,9 @@
 """JPEG 2000 decoding of every picture of jp2-pillow3.icns: the plugin's decoder
 (bench_jpeg2000, OpenJPEG) and Pillow's (Image.open on the same stream bytes, then
 load(); Debian's python3-pil, which uses the same library) side by side, medians of
-the same number of rounds, in milliseconds.
+the same number of rounds, in milliseconds. The two take turns, picture by picture,
+five times over, so that both see the same load on the machine; the figures are the
+medians of the five medians.
 
     bench/jpeg2000_vs_pillow.py BUILD_DIR [ROUNDS]
 
@@ -52,24 +54,30 @@ def main():
     with open(os.path.join(corpus, 'jp2-pillow3.icns'), 'rb') as f:
         data = f.read()
 
-    ours = {}
-    output = subprocess.run([os.path.join(build, 'bench', 'bench_jpeg2000'), str(rounds), '--plain'],
-                            check=True, capture_output=True, text=True).stdout
-    for line in output.splitlines():
-        fields = line.split()
-        if len(fields) == 5:
-            ours[fields[0]] = (fields[1], float(fields[2]), float(fields[3]), float(fields[4]))
-    if not ours:
-        sys.exit(output.strip() or 'bench_jpeg2000 printed nothing')
-
-    print(f'jp2-pillow3.icns, medians of {rounds} rounds, ms (Pillow {Image.__version__})')
-    print(f'{"type":5} {"size":10} {"vorlix":>8} {"1 thread":>9} {"plugin":>8} {"Pillow":>8} {"Pillow/vorlix":>14}')
+    bench = os.path.join(build, 'bench', 'bench_jpeg2000')
+    turns = 5
+    print(f'jp2-pillow3.icns, medians of {rounds} rounds, median of {turns} turns, ms '
+          f'(Pillow {Image.__version__})')
+    print(f'{"type":5} {"size":10} {"vorlix":>8} {"1 thread":>9} {"plugin":>8} {"Pillow":>8} '
+          f'{"Pillow/vorlix":>14}')
     for code, payload in streams(data):
-        if code not in ours:
-            continue
-        size, auto, single, plugin = ours[code]
-        pillow = pillow_median(payload, rounds)
-        print(f'{code:5} {size:10} {auto:8.2f} {single:9.2f} {plugin:8.2f} {pillow:8.2f} {pillow / auto:14.2f}')
+        ours, pillow = [], []
+        for _ in range(turns):
+            output = subprocess.run([bench, str(rounds), '--plain', code], check=True,
+                                    capture_output=True, text=True).stdout.split()
+            if len(output) != 5:
+                sys.exit(' '.join(output) or 'bench_jpeg2000 printed nothing')
+            ours.append(output)
+            pillow.append(pillow_median(payload, rounds))
+        size = ours[0][1]
+        auto, single, plugin = (median([float(o[k]) for o in ours]) for k in (2, 3, 4))
+        theirs = median(pillow)
+        print(f'{code:5} {size:10} {auto:8.2f} {single:9.2f} {plugin:8.2f} {theirs:8.2f} '
+              f'{theirs / auto:14.2f}')
+
+
+def median(values):
+    return sorted(values)[len(values) // 2]
 
 
 if __name__ == '__main__':

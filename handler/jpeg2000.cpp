@@ -348,10 +348,11 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(c.codec, &parameters))
         return QImage();
-    // The code blocks of a tile decode in parallel; for the small pictures the
-    // threads would cost more than they save.
+    // The code blocks of a tile decode in parallel. From 128 x 128 pixels on, four
+    // threads take half the time or less (bench_jpeg2000); below, starting them costs
+    // more than they save.
     if (threads <= 0)
-        threads = pixels >= 256 * 256 ? qBound(1, QThread::idealThreadCount(), 4) : 1;
+        threads = pixels >= 128 * 128 ? qBound(1, QThread::idealThreadCount(), 4) : 1;
     if (threads > 1 && opj_has_thread_support())
         opj_codec_set_threads(c.codec, threads);
 
