@@ -1,0 +1,200 @@
+// Decoding the pixel pictures: the fixed colour tables, the indexed pictures, 24-bit
+// colour and ARGB.
+
+#include "pixels.h"
+
+#include "runlength.h"
+
+#include <cstring>
+
+namespace {
+
+// Decodes run-length planes from where the data stands. They are expected to end
+// within the first piece, the payload; if they run on past it, they are decoded once
+// more over every byte that may take part (the first pass wrote a prefix of what the
+// second writes, so nothing of it remains).
+void decodePlanes(PixelData &data, quint32 *pixels, quint32 pixelCount, const int *shifts,
+    int planeCount, quint32 setBits)
+{
+    bool complete = false;
+    qint64 used = decodeRunLengthPlanes(
+        data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits, &complete);
+    if (!complete && data.more())
+        used = decodeRunLengthPlanes(
+            data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits);
+    data.consume(used);
+}
+
+QVector<QRgb> makePalette256()
+{
+    // A 6x6x6 colour cube from white to (but without) black, then ramps of red,
+    // green, blue and grey over ten levels, then black.
+    static const int cube[6] = { 0xff, 0xcc, 0x99, 0x66, 0x33, 0x00 };
+    static const int ramp[10] = { 0xee, 0xdd, 0xbb, 0xaa, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11 };
+    QVector<QRgb> table;
+    table.reserve(256);
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                if (r != 5 || g != 5 || b != 5)
+                    table.append(qRgb(cube[r], cube[g], cube[b]));
+    for (int level : ramp)
+        table.append(qRgb(level, 0, 0));
+    for (int level : ramp)
+        table.append(qRgb(0, level, 0));
+    for (int level : ramp)
+        table.append(qRgb(0, 0, level));
+    for (int level : ramp)
+        table.append(qRgb(level, level, level));
+    table.append(qRgb(0, 0, 0));
+    return table;
+}
+
+} // namespace
+
+// 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
+// aligned to bytes. Unmasked, the colour indices are kept with the colour table; with
+// a mask, each pixel gets its colour and its alpha at once.
+QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBits &mask)
+{
+    const QImage::Format format = classicFormat(entry.depth, !mask.isNull());
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height), format, &image))
+        return image;
+    const QVector<QRgb> &table = entry.depth == 1 ? palette2()
+        : entry.depth == 4                        ? palette16()
+                                                  : palette256();
+    if (format != QImage::Format_ARGB32)
+        image.setColorTable(table);
+
+    // The bits run on across rows: a count of the values left in the current byte
+    // carries over from one row to the next.
+    const int depth = int(entry.depth);
+    const int shift = 8 - depth;
+    const int perByte = 8 / depth;
+    int left = 0;
+    quint8 byte = 0;
+    const auto nextIndex = [&]() {
+        if (left == 0) {
+            byte = data.next();
+            left = perByte;
+        }
+        const int index = byte >> shift;
+        byte = quint8(byte << depth);
+        --left;
+        return index;
+    };
+    const QRgb *colours = table.constData();
+    qint64 p = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *line = image.scanLine(y);
+        const int width = image.width();
+        if (format == QImage::Format_Mono) {
+            memset(line, 0, size_t(image.bytesPerLine()));
+            for (int x = 0; x < width; ++x)
+                if (nextIndex())
+                    line[x >> 3] |= 0x80 >> (x & 7);
+        } else if (format == QImage::Format_ARGB32) {
+            auto *argb = reinterpret_cast<QRgb *>(line);
+            for (int x = 0; x < width; ++x, ++p)
+                argb[x] = (colours[nextIndex()] & 0x00ffffffu) | quint32(mask.alpha(p)) << 24;
+        } else {
+            for (int x = 0; x < width; ++x)
+                line[x] = uchar(nextIndex());
+        }
+    }
+    return image;
+}
+
+// 24-bit colour, either four bytes per pixel (red, green, blue, unused) or three
+// run-length coded planes (red, then green, then blue). With a mask, the alpha of
+// each pixel is set before its colour is decoded.
+QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &mask)
+{
+    const bool masked = !mask.isNull();
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height), classicFormat(32, masked), &image))
+        return image;
+    // 32-bit scan lines are exactly width words long, so the pixels are one array.
+    auto *pixels = reinterpret_cast<QRgb *>(image.bits());
+    const quint32 pixelCount = entry.width * entry.height;
+
+    if (entry.dataFormat != IconEntry::FormatRle24) {
+        for (quint32 p = 0; p < pixelCount; ++p) {
+            const quint8 red = data.next();
+            const quint8 green = data.next();
+            const quint8 blue = data.next();
+            data.next();
+            pixels[p] = qRgba(red, green, blue, masked ? mask.alpha(p) : 255);
+        }
+        return image;
+    }
+
+    // Pixels that the runs never reach, because the file ends early, stay black.
+    if (masked) {
+        mask.fillAlpha(pixels, pixelCount);
+    } else {
+        image.fill(qRgb(0, 0, 0));
+    }
+    // An optional four-byte lead-in comes first, then the red, green and blue planes.
+    if (data.peek() == 0)
+        data.skip(4);
+    static const int shifts[3] = { 16, 8, 0 };
+    // The alpha is in place already, opaque or the mask's.
+    decodePlanes(data, pixels, pixelCount, shifts, 3, 0);
+    return image;
+}
+
+// "ARGB" and four run-length coded planes: alpha, red, green, blue. Pixels that the
+// runs never reach stay transparent. Such pictures carry their own alpha and no mask.
+QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
+{
+    QImage image;
+    if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_ARGB32, &image))
+        return image;
+    image.fill(0);
+    auto *pixels = reinterpret_cast<QRgb *>(image.bits());
+    const quint32 pixelCount = entry.width * entry.height;
+    // In a well-formed file the planes end with the payload.
+    PixelData data(stream.device(), deviceSize, 4 + maxRunLengthBytes(pixelCount, 4),
+        qint64(entry.dataLength));
+    data.skip(4);
+    static const int shifts[4] = { 24, 16, 8, 0 };
+    decodePlanes(data, pixels, pixelCount, shifts, 4, 0);
+    return image;
+}
+
+const QVector<QRgb> &palette2()
+{
+    static const QVector<QRgb> table { qRgb(0xff, 0xff, 0xff), qRgb(0, 0, 0) };
+    return table;
+}
+
+const QVector<QRgb> &palette16()
+{
+    static const QVector<QRgb> table {
+        0xffffffff,
+        0xfffcf305,
+        0xffff6402,
+        0xffdd0806,
+        0xfff20884,
+        0xff4600a5,
+        0xff0000d4,
+        0xff02abea,
+        0xff1fb714,
+        0xff006411,
+        0xff562c05,
+        0xff90713a,
+        0xffc0c0c0,
+        0xff808080,
+        0xff404040,
+        0xff000000,
+    };
+    return table;
+}
+
+const QVector<QRgb> &palette256()
+{
+    static const QVector<QRgb> table = makePalette256();
+    return table;
+}

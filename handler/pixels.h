@@ -1,0 +1,86 @@
+#ifndef PIXELS_H
+#define PIXELS_H
+
+// The classic pixel pictures and ARGB: indexed 1, 4 and 8-bit colour, 24-bit colour
+// raw or in run coding, and the four run-coded planes of ARGB, each decoded from the
+// device's position in one pass over the scan lines.
+
+#include "vorlixhandler_p.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+// Pixel data is not bounded by the block's length: a picture takes as many bytes as
+// its geometry needs, running on into whatever follows, and bytes beyond the end of
+// the device read as zero. The bytes are fetched in one piece, as many as the picture
+// is expected to take; the rest of what the decoder could consume (never more than
+// the device still holds) follows in a second piece only if it asks for more. The
+// device is left just after the last byte the decoder took.
+class PixelData
+{
+public:
+    PixelData(QIODevice *device, qint64 deviceSize, qint64 maxBytes, qint64 expected)
+        : m_device(device)
+        , m_start(device->pos())
+        , m_limit(qBound<qint64>(0, maxBytes, deviceSize - m_start))
+        , m_data(device->read(qMin(expected, m_limit)))
+    { }
+    ~PixelData()
+    {
+        if (m_device->pos() != m_start + m_used)
+            m_device->seek(m_start + m_used);
+    }
+    PixelData(const PixelData &) = delete;
+    PixelData &operator=(const PixelData &) = delete;
+
+    bool atEnd() { return m_used >= m_data.size() && !more(); }
+    // Whether the device holds nothing from the start on.
+    bool isEmpty() { return m_data.isEmpty() && !more(); }
+    // The bytes not yet taken, for decoders that work on a whole range at once; they
+    // report back with consume() how many they used.
+    const uchar *rest() const
+    {
+        return reinterpret_cast<const uchar *>(m_data.constData()) + m_used;
+    }
+    qint64 restSize() const { return m_data.size() - m_used; }
+    qint64 used() const { return m_used; }
+    void consume(qint64 count) { m_used = qMin<qint64>(m_used + count, m_data.size()); }
+    quint8 peek() { return atEnd() ? 0 : quint8(m_data.at(int(m_used))); }
+    quint8 next() { return atEnd() ? 0 : quint8(m_data.at(int(m_used++))); }
+    void skip(qint64 count)
+    {
+        if (m_used + count > m_data.size())
+            more();
+        consume(count);
+    }
+    // Fetches the second piece; false when there is nothing more to fetch.
+    bool more()
+    {
+        if (m_data.size() >= m_limit)
+            return false;
+        const qint64 before = m_data.size();
+        if (m_device->pos() != m_start + before && !m_device->seek(m_start + before))
+            return false;
+        m_data += m_device->read(m_limit - before);
+        m_limit = m_data.size();
+        return m_data.size() > before;
+    }
+
+private:
+    QIODevice *m_device;
+    qint64 m_start;
+    qint64 m_limit; // bytes that the decoder may take in all
+    QByteArray m_data;
+    qint64 m_used = 0;
+};
+
+// 1, 4 and 8-bit pictures; with a mask, Format_ARGB32 with the mask as alpha.
+QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBits &mask);
+
+// 24-bit colour, raw or run-length coded; with a mask, Format_ARGB32.
+QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &mask);
+
+// "ARGB" and its four planes, from the device's position (the payload's start).
+QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize);
+
+#endif
