@@ -231,6 +231,34 @@ private slots:
         QVERIFY(r.image.isNull());
         QCOMPARE(r.warnings, QStringList { compressedWarning("it32") });
     }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // A 1024 x 512 colour picture is 2 MiB in Qt: a Qt 6 program's allocation limit of
+    // 1 MB refuses it, with Qt's own warning first, before the codec decodes anything.
+    void qtAllocationLimit()
+    {
+        Jpeg2000Encoder::Encoding e;
+        e.boxes = false;
+        e.width = 1024;
+        e.height = 512;
+        const QByteArray stream = Jpeg2000Encoder::encode(e);
+        QVERIFY(!stream.isEmpty());
+        const QByteArray file = Icns::root({ Icns::block("ic10", stream) });
+        {
+            AllocationLimit limit(2);
+            const ReadResult r = readPicture(file);
+            QVERIFY(r.ok);
+            QCOMPARE(r.image.size(), QSize(1024, 512));
+        }
+        AllocationLimit limit(1);
+        const ReadResult r = readPicture(file);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.warnings.isEmpty());
+        QCOMPARE(r.warnings.first(),
+            QStringLiteral("QImageIOHandler: Rejecting image as it exceeds the current "
+                           "allocation limit of 1 megabytes"));
+    }
+#endif
 #endif
 };
 
