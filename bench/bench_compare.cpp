@@ -42,26 +42,6 @@ QByteArray icnsBlock(const char *type, const QByteArray &payload)
     return out + payload;
 }
 
-// A 1024x1024 picture with detail everywhere, so that the PNG does not shrink to
-// nothing (the same one as bench_decode's).
-QByteArray bigPng()
-{
-    QImage image(1024, 1024, QImage::Format_ARGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1103515245u + 12345u;
-            line[x] = qRgba(x & 255, y & 255, (x + y) & 255, 128 + ((seed >> 16) & 127));
-        }
-    }
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return out;
-}
-
 QByteArray freshCopy(const QByteArray &bytes)
 {
     return QByteArray(bytes.constData(), bytes.size());
@@ -109,7 +89,7 @@ void classicFamily(int rounds)
 
 void png1024(int rounds)
 {
-    const QByteArray png = bigPng();
+    const QByteArray png = detailedPng();
     const QByteArray icns = icnsBlock("icns", icnsBlock("ic10", png));
     QByteArray input;
     QImage result;

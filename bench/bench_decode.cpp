@@ -3,6 +3,7 @@
 //   ./bench/bench_decode            (wall time)
 //   ./bench/bench_decode -tickcounter
 
+#include "benchsupport.h"
 #include "icnsfixture.h"
 #include "testsupport.h"
 
@@ -12,26 +13,6 @@
 namespace {
 
 const char FamilyFile[] = "classic-python-idle.icns";
-
-// A 1024x1024 picture with detail everywhere, so that the PNG does not shrink to
-// nothing.
-QByteArray bigPng()
-{
-    QImage image(1024, 1024, QImage::Format_ARGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1103515245u + 12345u;
-            line[x] = qRgba(x & 255, y & 255, (x + y) & 255, 128 + ((seed >> 16) & 127));
-        }
-    }
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return out;
-}
 
 } // namespace
 
@@ -50,7 +31,7 @@ private slots:
         QFile file(corpusDir() + QLatin1Char('/') + FamilyFile);
         if (file.open(QIODevice::ReadOnly))
             family = file.readAll();
-        png = bigPng();
+        png = detailedPng();
         pngIcns = Icns::root({ Icns::toc({ Icns::block("ic10", png) }), Icns::block("ic10", png) });
     }
 

@@ -4,6 +4,7 @@
 // slots is measured on its own.
 //   ./bench/bench_family            (wall time)
 
+#include "benchsupport.h"
 #include "family.h"
 #include "runencoder.h"
 #include "testsupport.h"
@@ -23,20 +24,6 @@ QImage flatArtwork()
     painter.drawEllipse(40, 40, 944, 944);
     painter.setBrush(QColor(20, 60, 200, 180));
     painter.drawRect(300, 300, 400, 400);
-    return image;
-}
-
-QImage detailedPicture()
-{
-    QImage image(1024, 1024, QImage::Format_ARGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1103515245u + 12345u;
-            line[x] = qRgba(x & 255, y & 255, (x + y) & 255, 128 + ((seed >> 16) & 127));
-        }
-    }
     return image;
 }
 

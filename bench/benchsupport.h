@@ -5,7 +5,9 @@
 // round, in an order that alternates, so that neither always finds the caches warm
 // that the other left. Each round is timed on its own and the medians are compared.
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QVector>
 
 #include <algorithm>
@@ -90,6 +92,32 @@ inline void printContenders(const char *title, const QVector<Contender> &contend
             medianMicroseconds(c), sorted.value(q1) / 1000.0, sorted.value(q3) / 1000.0,
             median(c.faults));
     }
+}
+
+// A 1024x1024 picture with detail everywhere, so that its PNG does not shrink to
+// nothing.
+inline QImage detailedPicture()
+{
+    QImage image(1024, 1024, QImage::Format_ARGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            line[x] = qRgba(x & 255, y & 255, (x + y) & 255, 128 + ((seed >> 16) & 127));
+        }
+    }
+    return image;
+}
+
+// That picture as a PNG stream, as Qt writes it by default.
+inline QByteArray detailedPng()
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    detailedPicture().save(&buffer, "png");
+    return out;
 }
 
 #endif

@@ -82,7 +82,7 @@ void readSizeMarker(const uchar *cs, qint64 size, Jpeg2000Header *header)
     header->valid = true;
 }
 
-// The boxes of the JP2 header box: the colour specification and an optional palette.
+// The boxes of the JP2 header box: the colour box ("colr") and an optional palette.
 void readHeaderBoxes(const uchar *data, qint64 size, Jpeg2000Header *header)
 {
     bool colourSeen = false;

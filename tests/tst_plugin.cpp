@@ -59,11 +59,7 @@ private slots:
         QFETCH(QString, fileName);
         QImage picture(32, 32, QImage::Format_ARGB32);
         picture.fill(qRgba(1, 2, 3, 4));
-        QByteArray png;
-        QBuffer pngBuffer(&png);
-        pngBuffer.open(QIODevice::WriteOnly);
-        QVERIFY(picture.save(&pngBuffer, "png"));
-        QByteArray icns = Icns::root({ Icns::block("ic05", png) });
+        QByteArray icns = Icns::root({ Icns::block("ic05", Icns::png(32, 32, qRgba(1, 2, 3, 4))) });
 
         QTemporaryDir dir;
         QBuffer buffer(&icns);
@@ -259,13 +255,8 @@ private slots:
         const quint32 side = 1024;
         const QByteArray pixels
             = Icns::root({ Icns::block("TOC ", Icns::header("ic32", side * side * 4 + 8)) });
-        QImage picture(1024, 1024, QImage::Format_ARGB32);
-        picture.fill(qRgba(10, 20, 30, 40));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(picture.save(&buffer, "png"));
-        const QByteArray packed = Icns::root({ Icns::block("ic10", png) });
+        const QByteArray packed
+            = Icns::root({ Icns::block("ic10", Icns::png(1024, 1024, qRgba(10, 20, 30, 40))) });
 
         QTest::newRow("pixels, no limit") << pixels << 0 << true;
         QTest::newRow("pixels, limit of their size") << pixels << 4 << true;
