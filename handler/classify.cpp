@@ -119,12 +119,28 @@ bool matchesTypeCodePattern(quint32 code)
     return splitTypeCode(code).matched;
 }
 
+namespace {
+
+void warnNoMatch(quint32 ostype)
+{
+    qWarning("parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"",
+        osTypeText(ostype).constData());
+}
+
+} // namespace
+
 bool VorlixHandler::parseIconEntryInfo(
     const BlockHeader &header, qint64 payloadPosition, quint32 variant)
 {
     // The first 12 payload bytes tell PNG and JPEG 2000 streams apart from pixel
     // data; a PNG stream's size follows them. A payload shorter than that lets the
     // following bytes take part.
+    // A code outside the pattern makes no picture, whatever its payload holds, and
+    // a hostile file may hold thousands of such blocks: their heads are not looked at.
+    if (!matchesTypeCodePattern(header.ostype)) {
+        warnNoMatch(header.ostype);
+        return true;
+    }
     QIODevice *dev = device();
     const qint64 startPosition = dev->pos();
     QByteArray head;
@@ -166,8 +182,7 @@ void VorlixHandler::classifyEntry(
     // "ICN#", "icl8", "il32", "l8mk". Leading letters before the group are ignored.
     const TypeCodeParts parts = splitTypeCode(header.ostype);
     if (!parts.matched) {
-        qWarning("parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"",
-            osTypeText(header.ostype).constData());
+        warnNoMatch(header.ostype);
         return;
     }
     const bool hasMaskSuffix = parts.hasMask;

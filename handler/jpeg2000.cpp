@@ -258,6 +258,9 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
     const OPJ_INT32 *c1 = count > 1 ? image->comps[1].data : nullptr;
     const OPJ_INT32 *c2 = count > 2 ? image->comps[2].data : nullptr;
     const OPJ_INT32 *c3 = count > 3 ? image->comps[3].data : nullptr;
+    // 8-bit samples are taken as they are when all of a pixel's lie in 0-255, as in
+    // any stream that decodes cleanly; one test covers them all.
+    const bool bytes = precision == 8;
     for (int y = 0; y < height; ++y) {
         const qint64 row = qint64(y) * width;
         if (count == 1) {
@@ -272,10 +275,15 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
             if (count == 2) {
                 const uchar grey = scaleSample(c0[i], precision);
                 line[x] = qRgba(grey, grey, grey, scaleSample(c1[i], precision));
-            } else {
-                line[x] = qRgba(scaleSample(c0[i], precision), scaleSample(c1[i], precision),
-                    scaleSample(c2[i], precision), c3 ? scaleSample(c3[i], precision) : 255);
+                continue;
             }
+            const OPJ_INT32 red = c0[i], green = c1[i], blue = c2[i];
+            const OPJ_INT32 alpha = c3 ? c3[i] : 255;
+            if (bytes && ((red | green | blue | alpha) & ~0xff) == 0)
+                line[x] = qRgba(red, green, blue, alpha);
+            else
+                line[x] = qRgba(scaleSample(red, precision), scaleSample(green, precision),
+                    scaleSample(blue, precision), c3 ? scaleSample(alpha, precision) : 255);
         }
     }
 }

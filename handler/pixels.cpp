@@ -53,8 +53,9 @@ QVector<QRgb> makePalette256()
 } // namespace
 
 // 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
-// aligned to bytes. Unmasked, the colour indices are kept with the colour table; with
-// a mask, each pixel gets its colour and its alpha at once.
+// aligned to bytes. Pixels whose bits lie beyond the data have index 0. Unmasked, the
+// colour indices are kept with the colour table; with a mask, each pixel gets its
+// colour and its alpha at once.
 QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBits &mask)
 {
     const QImage::Format format = classicFormat(entry.depth, !mask.isNull());
@@ -67,42 +68,41 @@ QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBit
     if (format != QImage::Format_ARGB32)
         image.setColorTable(table);
 
-    // The bits run on across rows: a count of the values left in the current byte
-    // carries over from one row to the next.
     const int depth = int(entry.depth);
-    const int shift = 8 - depth;
-    const int perByte = 8 / depth;
-    int left = 0;
-    quint8 byte = 0;
-    const auto nextIndex = [&]() {
-        if (left == 0) {
-            byte = data.next();
-            left = perByte;
-        }
-        const int index = byte >> shift;
-        byte = quint8(byte << depth);
-        --left;
-        return index;
+    const int width = image.width();
+    const qint64 present = data.available((qint64(width) * image.height() * depth + 7) / 8);
+    const uchar *bytes = data.rest();
+    // A byte holds whole pixels, so these are the pixels whose bits are all there.
+    const qint64 known = present * 8 / depth;
+    const uint valueMask = (1u << depth) - 1;
+    const auto indexAt = [&](qint64 pixel) {
+        const qint64 bit = pixel * depth;
+        return (bytes[bit >> 3] >> (8 - depth - int(bit & 7))) & valueMask;
     };
     const QRgb *colours = table.constData();
-    qint64 p = 0;
     for (int y = 0; y < image.height(); ++y) {
+        const qint64 first = qint64(y) * width;
+        const int inData = int(qBound(qint64(0), known - first, qint64(width)));
         uchar *line = image.scanLine(y);
-        const int width = image.width();
         if (format == QImage::Format_Mono) {
             memset(line, 0, size_t(image.bytesPerLine()));
-            for (int x = 0; x < width; ++x)
-                if (nextIndex())
+            for (int x = 0; x < inData; ++x)
+                if (indexAt(first + x))
                     line[x >> 3] |= 0x80 >> (x & 7);
         } else if (format == QImage::Format_ARGB32) {
             auto *argb = reinterpret_cast<QRgb *>(line);
-            for (int x = 0; x < width; ++x, ++p)
-                argb[x] = (colours[nextIndex()] & 0x00ffffffu) | quint32(mask.alpha(p)) << 24;
+            for (int x = 0; x < inData; ++x)
+                argb[x] = (colours[indexAt(first + x)] & 0x00ffffffu)
+                    | quint32(mask.alpha(first + x)) << 24;
+            for (int x = inData; x < width; ++x)
+                argb[x] = (colours[0] & 0x00ffffffu) | quint32(mask.alpha(first + x)) << 24;
         } else {
-            for (int x = 0; x < width; ++x)
-                line[x] = uchar(nextIndex());
+            for (int x = 0; x < inData; ++x)
+                line[x] = uchar(indexAt(first + x));
+            memset(line + inData, 0, size_t(width - inData));
         }
     }
+    data.consume(present);
     return image;
 }
 
@@ -120,13 +120,19 @@ QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &m
     const quint32 pixelCount = entry.width * entry.height;
 
     if (entry.dataFormat != IconEntry::FormatRle24) {
-        for (quint32 p = 0; p < pixelCount; ++p) {
-            const quint8 red = data.next();
-            const quint8 green = data.next();
-            const quint8 blue = data.next();
-            data.next();
-            pixels[p] = qRgba(red, green, blue, masked ? mask.alpha(p) : 255);
+        const qint64 present = data.available(qint64(pixelCount) * 4);
+        const uchar *bytes = data.rest();
+        const quint32 whole = quint32(present / 4);
+        for (quint32 p = 0; p < whole; ++p, bytes += 4)
+            pixels[p] = qRgba(bytes[0], bytes[1], bytes[2], masked ? mask.alpha(p) : 255);
+        // A pixel cut off by the data's end keeps the bytes it has; the rest are black.
+        uchar last[4] = {};
+        memcpy(last, bytes, size_t(present - qint64(whole) * 4));
+        for (quint32 p = whole; p < pixelCount; ++p) {
+            pixels[p] = qRgba(last[0], last[1], last[2], masked ? mask.alpha(p) : 255);
+            last[0] = last[1] = last[2] = 0;
         }
+        data.consume(present);
         return image;
     }
 

@@ -46,7 +46,14 @@ public:
     qint64 used() const { return m_used; }
     void consume(qint64 count) { m_used = qMin<qint64>(m_used + count, m_data.size()); }
     quint8 peek() { return atEnd() ? 0 : quint8(m_data.at(int(m_used))); }
-    quint8 next() { return atEnd() ? 0 : quint8(m_data.at(int(m_used++))); }
+    // Up to count bytes from here on, at rest(), the second piece fetched if the first
+    // holds fewer; returns how many there are. Bytes beyond them read as zero.
+    qint64 available(qint64 count)
+    {
+        if (restSize() < count)
+            more();
+        return qMin(count, restSize());
+    }
     void skip(qint64 count)
     {
         if (m_used + count > m_data.size())

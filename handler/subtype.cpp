@@ -75,14 +75,15 @@ bool splitSubType(const QByteArray &subType, quint32 *container, quint32 *type)
     return true;
 }
 
-QByteArray printableText(const QByteArray &bytes)
+namespace {
+
+QByteArray printable(const char *bytes, int size)
 {
     static const char digits[] = "0123456789abcdef";
     QByteArray out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        if (c == '\0')
-            break;
+    out.reserve(size * 4);
+    for (int i = 0; i < size && bytes[i] != '\0'; ++i) {
+        const char c = bytes[i];
         if (isPrintable(c)) {
             out += c;
         } else {
@@ -94,7 +95,16 @@ QByteArray printableText(const QByteArray &bytes)
     return out;
 }
 
+} // namespace
+
+QByteArray printableText(const QByteArray &bytes)
+{
+    return printable(bytes.constData(), bytes.size());
+}
+
+// Warnings print codes block by block, so this makes one array, not two.
 QByteArray osTypeText(quint32 code)
 {
-    return printableText(fourBytes(code));
+    const char bytes[4] = { char(code >> 24), char(code >> 16), char(code >> 8), char(code) };
+    return printable(bytes, 4);
 }

@@ -285,6 +285,22 @@ private slots:
             << expected({ ::palette16().at(3), ::palette16().at(12), ::palette16().at(5),
                             ::palette16().at(15) },
                    { 255, 0, 255, 0 });
+
+        // The device ends inside the picture, its mask lying before it: the missing
+        // pixels take index 0 or black, each with its own alpha, and a pixel cut off
+        // keeps the bytes it has.
+        QTest::newRow("8-bit indexed cut short, 1-bit mask before it")
+            << Icns::hex("A0 17D7") << makeEntry("xxx8", 4, 1, 8, IconEntry::HoldsImage, 1, 1)
+            << QVector<IconEntry> { makeEntry("xxx#", 4, 1, 1, IconEntry::HoldsMask, 1, 0) }
+            << expected(
+                   { fromTable.at(1), fromTable.at(2), ::palette256().at(0), ::palette256().at(0) },
+                   { 255, 0, 255, 0 });
+        QTest::newRow("24-bit raw cut short, 8-bit mask before it")
+            << lowAlpha + Icns::hex("D0D0D0EE 1234")
+            << makeEntry("xx32", 4, 1, 32, IconEntry::HoldsImage, 1, 4)
+            << QVector<IconEntry> { makeEntry("xxmk", 4, 1, 8, IconEntry::HoldsMask, 1, 0) }
+            << expected(
+                   { qRgb(208, 208, 208), qRgb(0x12, 0x34, 0), qRgb(0, 0, 0), qRgb(0, 0, 0) }, low);
     }
 
     void exactColours()
