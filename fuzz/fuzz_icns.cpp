@@ -85,10 +85,11 @@ void runOne(const QByteArray &input)
     if (bytes.size() != input.size())
         abort(); // the device grew
 
-    // The writer takes one picture of each format and size: what it does depends on
-    // those alone, and each write is a scaling and a PNG encoding, the slowest step
-    // for a file of hundreds of tiny pictures.
-    QSet<QString> written;
+    // The writer takes one picture of each format and size, once in the process: what
+    // it does depends on those alone (the pixels go to Qt's PNG encoder), and each
+    // write is a scaling and a PNG encoding, slower than everything else an input
+    // does. A file replayed on its own writes all of its kinds.
+    static QSet<QString> written;
     for (const QImage &picture : pictures) {
         const QString kind = QStringLiteral("%1 %2x%3")
                                  .arg(int(picture.format()))
