@@ -110,8 +110,11 @@ void readHeaderBoxes(const uchar *data, qint64 size, Jpeg2000Header *header)
 
 bool jpeg2000ExceedsLimit(const Jpeg2000Header &header, qint64 maxBytes)
 {
-    const qint64 pixels = qint64(header.width) * header.height;
-    return pixels * 4 > maxBytes || pixels * 4 * qMax(1, header.components) > maxBytes;
+    // The sides are below 2^32, so their product fits 64 bits without sign, but the
+    // bytes need not: the pixels are compared with what the limit allows.
+    const quint64 pixels = quint64(header.width) * header.height;
+    const quint64 bytesPerPixel = 4 * quint64(qMax(1, header.components));
+    return pixels > quint64(maxBytes) / bytesPerPixel;
 }
 
 bool isJpeg2000Stream(const QByteArray &head)

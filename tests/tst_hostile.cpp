@@ -132,6 +132,8 @@ private slots:
         if (haveOpenJpeg()) {
             QTest::newRow("JPEG 2000 declaring 100000x100000")
                 << "jp2_declares_huge_size.icns" << tooLarge(100000, 100000, "ic10");
+            QTest::newRow("JPEG 2000 declaring 4294967295x4294967294")
+                << "jp2_declares_largest_size.icns" << tooLarge(4294967295, 4294967294, "ic10");
             QTest::newRow("JPEG 2000 whose decoding needs 1 GiB")
                 << "jp2_working_memory_above_limit.icns" << tooLarge(8192, 8192, "ic10");
         }

@@ -74,6 +74,10 @@ FILES = {
     'jp2_working_memory_above_limit': root(block(b'ic10', b'\0\0\0\x0cjP  \r\n\x87\n'
         + struct.pack('>I', 8 + 45 + 12) + b'jp2c' + codestream_header(8192, 8192, 4)
         + bytes(12))),
+    # A JPEG 2000 header declaring nearly the largest size there is: the bytes of its
+    # picture exceed 64 bits (found by the fuzzer).
+    'jp2_declares_largest_size': root(block(b'ic10', codestream_header(0xFFFFFFFF, 0xFFFFFFFE, 3)
+        + bytes(32))),
     # A PNG header declaring the largest size there is: the bytes its scan lines would
     # take exceed 64 bits (found by the fuzzer).
     'png_declares_largest_size': root(block(b'ic10', png_header(0xFFFFFFFF, 0xFFFFFFFF))),
