@@ -85,6 +85,9 @@ TypeCodeParts splitTypeCode(quint32 code)
     const auto isDigit = [](uchar c) { return c >= '0' && c <= '9'; };
     const auto isSuffix = [](uchar c) { return c == '#' || c == 'm' || c == 'k'; };
     TypeCodeParts parts;
+    // The first character is a letter in every split, as junk or as the group.
+    if (length == 0 || !isLetter(text[0]))
+        return parts;
     for (int junk = qMin(4, length - 1); junk >= 0; --junk) {
         bool letters = isLetter(text[junk]);
         for (int i = 0; i < junk && letters; ++i)
