@@ -85,9 +85,13 @@ TypeCodeParts splitTypeCode(quint32 code)
     const auto isDigit = [](uchar c) { return c >= '0' && c <= '9'; };
     const auto isSuffix = [](uchar c) { return c == '#' || c == 'm' || c == 'k'; };
     TypeCodeParts parts;
-    // The first character is a letter in every split, as junk or as the group.
+    // The first character is a letter in every split, as junk or as the group, and
+    // every one is a letter, a digit or a suffix character.
     if (length == 0 || !isLetter(text[0]))
         return parts;
+    for (int i = 1; i < length; ++i)
+        if (!isLetter(text[i]) && !isDigit(text[i]) && !isSuffix(text[i]))
+            return parts;
     for (int junk = qMin(4, length - 1); junk >= 0; --junk) {
         bool letters = isLetter(text[junk]);
         for (int i = 0; i < junk && letters; ++i)
@@ -122,15 +126,14 @@ bool matchesTypeCodePattern(quint32 code)
     return splitTypeCode(code).matched;
 }
 
-namespace {
-
-void warnNoMatch(quint32 ostype)
+bool acceptsTypeCode(quint32 code)
 {
-    qWarning("parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"",
-        osTypeText(ostype).constData());
+    if (matchesTypeCodePattern(code))
+        return true;
+    qWarning(
+        "parseIconEntryInfo(): Failed, OSType doesn't match: \"%s\"", osTypeText(code).constData());
+    return false;
 }
-
-} // namespace
 
 bool VorlixHandler::parseIconEntryInfo(
     const BlockHeader &header, qint64 payloadPosition, quint32 variant)
@@ -140,10 +143,8 @@ bool VorlixHandler::parseIconEntryInfo(
     // following bytes take part.
     // A code outside the pattern makes no picture, whatever its payload holds, and
     // a hostile file may hold thousands of such blocks: their heads are not looked at.
-    if (!matchesTypeCodePattern(header.ostype)) {
-        warnNoMatch(header.ostype);
+    if (!acceptsTypeCode(header.ostype))
         return true;
-    }
     QIODevice *dev = device();
     const qint64 startPosition = dev->pos();
     QByteArray head;
@@ -184,10 +185,8 @@ void VorlixHandler::classifyEntry(
     // The type code names a group letter, a depth and an optional mask suffix:
     // "ICN#", "icl8", "il32", "l8mk". Leading letters before the group are ignored.
     const TypeCodeParts parts = splitTypeCode(header.ostype);
-    if (!parts.matched) {
-        warnNoMatch(header.ostype);
-        return;
-    }
+    if (!parts.matched)
+        return; // refused, with its warning, by acceptsTypeCode() before
     const bool hasMaskSuffix = parts.hasMask;
     entry.group = parts.group;
 

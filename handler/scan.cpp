@@ -336,11 +336,8 @@ bool VorlixHandler::walkChain(BlockReader &reader)
                     = entry.ostype == osType("info") || entry.ostype == osType("name");
                 const bool nested = isNestedFamily(entry.ostype);
                 nestedListed = nestedListed || nested;
-                const bool picture = !metadata && !nested;
-                if (picture && !matchesTypeCodePattern(entry.ostype)) {
-                    // A code outside the pattern only warns: its block is not looked at.
-                    classifyEntry(entry, runningPosition, 0, QByteArray());
-                } else if (picture) {
+                // A code outside the pattern only warns: its block is not looked at.
+                if (!metadata && !nested && acceptsTypeCode(entry.ostype)) {
                     QByteArray head;
                     // The block's own header comes along: the walk after the table
                     // need not read it again.

@@ -31,6 +31,10 @@ constexpr qint64 HeadBytes = 32;
 // mask suffix ("ICN#", "il32", "s8mk").
 bool matchesTypeCodePattern(quint32 code);
 
+// The same, with the warning for a code outside the pattern, whose block then makes
+// no picture and is looked at no further.
+bool acceptsTypeCode(quint32 code);
+
 // The 8-byte header of a block, and the form of a table-of-contents entry. `length`
 // counts the whole block, these 8 bytes included.
 struct BlockHeader
