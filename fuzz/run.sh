@@ -32,8 +32,8 @@ inputs=("$dir/fuzz-corpus" "$dir/fuzz-seeds")
 #
 # Some inputs take a thousand times longer than most: a few bytes may declare a
 # picture of up to 1024 x 1024 pixels, which is decoded whatever is missing, and 64 KiB
-# hold thousands of blocks that each log a warning. The schedule favours inputs by
-# their execution time, so that such inputs do not take up most of a run; in the same
+# hold thousands of blocks that each log a warning. The schedule gives fast inputs more
+# turns than slow ones, so that such inputs do not take up most of a run; in the same
 # time it reaches more of the code (120 s from the seeds: coverage 1429 against about
 # 1390 without it).
 options=(-max_total_time="$seconds" -timeout=60 -report_slow_units=60 -rss_limit_mb=2048 -malloc_limit_mb=288
