@@ -18,6 +18,10 @@ revision=${2:-}
 rounds=${3:-3}
 corpus=$(realpath -m "${VORLIX_CORPUS_DIR:-../shared/corpus}")
 
+# The fuzzer is built with clang and its libFuzzer runtime.
+source scripts/deps.sh
+vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+
 # Prints the average executions per second of one run in the given tree.
 rate() {
     rm -rf "$1/build-fuzz/fuzz-corpus"
