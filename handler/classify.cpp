@@ -138,13 +138,13 @@ bool acceptsTypeCode(quint32 code)
 bool VorlixHandler::parseIconEntryInfo(
     const BlockHeader &header, qint64 payloadPosition, quint32 variant)
 {
-    // The first 12 payload bytes tell PNG and JPEG 2000 streams apart from pixel
-    // data; a PNG stream's size follows them. A payload shorter than that lets the
-    // following bytes take part.
     // A code outside the pattern makes no picture, whatever its payload holds, and
     // a hostile file may hold thousands of such blocks: their heads are not looked at.
     if (!acceptsTypeCode(header.ostype))
         return true;
+    // The first 12 payload bytes tell PNG and JPEG 2000 streams apart from pixel
+    // data; a PNG stream's size follows them. A payload shorter than that lets the
+    // following bytes take part.
     QIODevice *dev = device();
     const qint64 startPosition = dev->pos();
     QByteArray head;

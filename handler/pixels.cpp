@@ -91,11 +91,10 @@ QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBit
                     line[x >> 3] |= 0x80 >> (x & 7);
         } else if (format == QImage::Format_ARGB32) {
             auto *argb = reinterpret_cast<QRgb *>(line);
-            for (int x = 0; x < inData; ++x)
-                argb[x] = (colours[indexAt(first + x)] & 0x00ffffffu)
-                    | quint32(mask.alpha(first + x)) << 24;
-            for (int x = inData; x < width; ++x)
-                argb[x] = (colours[0] & 0x00ffffffu) | quint32(mask.alpha(first + x)) << 24;
+            for (int x = 0; x < width; ++x) {
+                const uint index = x < inData ? indexAt(first + x) : 0;
+                argb[x] = (colours[index] & 0x00ffffffu) | quint32(mask.alpha(first + x)) << 24;
+            }
         } else {
             for (int x = 0; x < inData; ++x)
                 line[x] = uchar(indexAt(first + x));
@@ -126,12 +125,13 @@ QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &m
         for (quint32 p = 0; p < whole; ++p, bytes += 4)
             pixels[p] = qRgba(bytes[0], bytes[1], bytes[2], masked ? mask.alpha(p) : 255);
         // A pixel cut off by the data's end keeps the bytes it has; the rest are black.
-        uchar last[4] = {};
-        memcpy(last, bytes, size_t(present - qint64(whole) * 4));
-        for (quint32 p = whole; p < pixelCount; ++p) {
-            pixels[p] = qRgba(last[0], last[1], last[2], masked ? mask.alpha(p) : 255);
-            last[0] = last[1] = last[2] = 0;
+        if (whole < pixelCount) {
+            uchar cut[4] = {};
+            memcpy(cut, bytes, size_t(present % 4));
+            pixels[whole] = qRgba(cut[0], cut[1], cut[2], masked ? mask.alpha(whole) : 255);
         }
+        for (quint32 p = whole + 1; p < pixelCount; ++p)
+            pixels[p] = qRgba(0, 0, 0, masked ? mask.alpha(p) : 255);
         data.consume(present);
         return image;
     }

@@ -138,19 +138,10 @@ private:
 
 namespace {
 
-// (The codes are case labels, so that they are constants in every build: the walk
-// asks these for every block.)
 bool isVariantContainer(quint32 type)
 {
-    switch (type) {
-    case osType("drop"):
-    case osType("odrp"):
-    case osType("open"):
-    case osType("over"):
-    case osType("tile"):
-        return true;
-    }
-    return false;
+    return type == osType("drop") || type == osType("odrp") || type == osType("open")
+        || type == osType("over") || type == osType("tile");
 }
 
 // Today's files nest whole families of pictures in a top-level block: the selected
@@ -158,27 +149,15 @@ bool isVariantContainer(quint32 type)
 // asset compiler names by codes of its own, outside the type-code pattern.
 bool isNestedFamily(quint32 type)
 {
-    switch (type) {
-    case osType("slct"):
-    case osType("sbtp"):
-    case osType("\xfd\xd9\x2f\xa8"):
-        return true;
-    }
-    return false;
+    return type == osType("slct") || type == osType("sbtp") || type == osType("\xfd\xd9\x2f\xa8");
 }
 
 // Metadata blocks: property lists ("info"), a name, the version ("icnV"), a colour
 // table. Never pictures; inside a nested family the table of contents joins them.
 bool isMetadata(quint32 type)
 {
-    switch (type) {
-    case osType("info"):
-    case osType("name"):
-    case osType("icnV"):
-    case osType("clut"):
-        return true;
-    }
-    return false;
+    return type == osType("info") || type == osType("name") || type == osType("icnV")
+        || type == osType("clut");
 }
 
 // Whether the length bytes at position hold a chain of blocks, each at least 8 bytes
