@@ -6,6 +6,7 @@
 #include "jpeg2000.h"
 #include "pixels.h"
 #include "png.h"
+#include "pngdecoder.h"
 #include "runlength.h"
 #include "subtype.h"
 #include "vorlixhandler_p.h"
@@ -96,7 +97,9 @@ QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
 
 // PNG streams, and JPEG 2000 streams in a build without OpenJPEG, go to Qt's own
 // decoders, which read them in place on the device. The size a stream declares is
-// checked before any pixel is decoded.
+// checked before any pixel is decoded. The PNG streams of real icons take the faster
+// decoder first (pngdecoder.h), which gives what Qt would give; a picture with a side
+// above 1024 takes it only once the data is known to be able to fill it.
 QImage decodeCompressed(
     QIODevice *device, qint64 offset, qint64 length, const char *format, quint32 ostype)
 {
@@ -106,6 +109,10 @@ QImage decodeCompressed(
     // The header lies in the device's buffer already: looking costs no system call.
     const PngHeader header
         = png ? parsePngHeader(device->peek(qMin<qint64>(29, length))) : PngHeader();
+    const bool large = header.isValid() && needsFilling(header.width, header.height);
+    QImage plain;
+    if (png && !large && readPlainPng(device, offset, length, &plain))
+        return plain;
     QScopedPointer<DeviceWindow> window(
         png ? new PngWindow(device, offset, length) : new DeviceWindow(device, offset, length));
     QImageReader reader(window.data(), format);
@@ -123,6 +130,8 @@ QImage decodeCompressed(
             return QImage();
         }
     }
+    if (png && large && readPlainPng(device, offset, length, &plain))
+        return plain;
     const QImage result = reader.read();
     if (result.isNull())
         warnUndecodable(format, ostype);
