@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds the fuzzer in build-fuzz, writes the seed files and fuzzes for the given
-# number of seconds. Fails on any finding: a crash, a sanitizer report, a timeout, an
-# allocation above the picture limit plus overhead, or a device that grew.
+# Builds the fuzzers in build-fuzz, writes the seed files and fuzzes for the given
+# number of seconds: two thirds of them the handler over whole ICNS files, one third
+# the PNG decoder against Qt's PNG reader. Fails on any finding: a crash, a sanitizer
+# report, a timeout, an allocation above the picture limit plus overhead, a device
+# that grew, or a picture that differs from Qt's.
 #
 #   fuzz/run.sh SECONDS [JOBS]
 #
-# The corpus grows in build-fuzz/fuzz-corpus and is kept between runs; findings land
-# in build-fuzz/findings. Replay one without the fuzzer:
+# The corpora grow in build-fuzz/fuzz-corpus and build-fuzz/fuzz-png-corpus and are
+# kept between runs; findings land in build-fuzz/findings. Replay one without the
+# fuzzer:
 #   build-fuzz/fuzz/vorlix_fuzz_replay build-fuzz/findings/crash-...
+#   build-fuzz/fuzz/vorlix_fuzz_png_replay build-fuzz/findings/png-crash-...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,13 +23,19 @@ corpus=${VORLIX_CORPUS_DIR:-../shared/corpus}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQT_MAJOR_VERSION="${VORLIX_FUZZ_QT:-5}" -DVORLIX_BUILD_FUZZER=ON -DVORLIX_BUILD_TESTS=OFF \
     -DVORLIX_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target vorlix_fuzz vorlix_fuzz_replay vorlix_fuzz_seeds
+cmake --build "$dir" -j "$(nproc)" --target vorlix_fuzz vorlix_fuzz_replay vorlix_fuzz_seeds \
+    vorlix_fuzz_png vorlix_fuzz_png_replay vorlix_fuzz_png_seeds
 
 "$dir/fuzz/vorlix_fuzz_seeds" "$dir/fuzz-seeds"
-mkdir -p "$dir/fuzz-corpus" "$dir/findings"
+png_corpus_args=()
+[ -d "$corpus" ] && png_corpus_args=("$corpus")
+QT_QPA_PLATFORM=offscreen "$dir/fuzz/vorlix_fuzz_png_seeds" "$dir/fuzz-png-seeds" "${png_corpus_args[@]}"
+mkdir -p "$dir/fuzz-corpus" "$dir/fuzz-png-corpus" "$dir/findings"
 rm -f "$dir"/findings/*
 inputs=("$dir/fuzz-corpus" "$dir/fuzz-seeds")
 [ -d "$corpus" ] && inputs+=("$corpus") # read in place; new inputs go to fuzz-corpus
+png_seconds=$(( seconds / 3 > 0 ? seconds / 3 : 1 ))
+icns_seconds=$(( seconds - png_seconds > 0 ? seconds - png_seconds : 1 ))
 
 # 256 MiB is the largest picture the handler makes; one allocation beyond that plus
 # some overhead is a finding, as is a process above 2 GiB.
@@ -36,14 +46,18 @@ inputs=("$dir/fuzz-corpus" "$dir/fuzz-seeds")
 # turns than slow ones, so that such inputs do not take up most of a run; in the same
 # time it reaches more of the code (120 s from the seeds: coverage 1429 against about
 # 1390 without it).
-options=(-max_total_time="$seconds" -timeout=60 -report_slow_units=60 -rss_limit_mb=2048 -malloc_limit_mb=288
-    -max_len=65536 -dict=fuzz/icns.dict -artifact_prefix="$dir/findings/"
-    -entropic_scale_per_exec_time=1 -print_final_stats=1)
+options=(-timeout=60 -report_slow_units=60 -rss_limit_mb=2048 -malloc_limit_mb=288
+    -max_len=65536 -entropic_scale_per_exec_time=1 -print_final_stats=1)
 [ "$jobs" -gt 1 ] && options+=(-fork="$jobs")
 
 status=0
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$dir/fuzz/vorlix_fuzz" "${options[@]}" "${inputs[@]}" || status=$?
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"$dir/fuzz/vorlix_fuzz" "${options[@]}" -max_total_time="$icns_seconds" -dict=fuzz/icns.dict \
+    -artifact_prefix="$dir/findings/" "${inputs[@]}" || status=$?
+# The PNG target: streams of up to 64 KiB, mostly far shorter.
+[ "$status" -eq 0 ] && { QT_QPA_PLATFORM=offscreen "$dir/fuzz/vorlix_fuzz_png" "${options[@]}" \
+    -max_total_time="$png_seconds" -artifact_prefix="$dir/findings/png-" \
+    "$dir/fuzz-png-corpus" "$dir/fuzz-png-seeds" || status=$?; }
 
 findings=$(find "$dir/findings" -type f | wc -l)
 if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then

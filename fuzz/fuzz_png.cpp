@@ -1,0 +1,137 @@
+// Compares the PNG decoder for icon pictures with Qt's own PNG reader, field by
+// field, on every stream the decoder takes. The mutator puts every chunk's CRC right
+// after each mutation, so that mutated streams get past the chunk checks and reach
+// inflating, unfiltering and the metadata. Built as a libFuzzer target, or with
+// VORLIX_FUZZ_REPLAY as a plain program that replays the files named on its command
+// line.
+
+#include "inflater.h"
+#include "pngcompare.h"
+#include "pngdecoder.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+quint32 bigEndian32(const uchar *bytes)
+{
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
+// Sets the CRC of every whole chunk after the signature, up to IEND.
+void fixCrcs(uchar *data, size_t size)
+{
+    size_t at = 8;
+    while (at + 12 <= size) {
+        const quint32 length = bigEndian32(data + at);
+        if (length > size - at - 12)
+            break;
+        const quint32 crc = crc32Of(data + at + 4, length + 4);
+        uchar *field = data + at + 8 + length;
+        field[0] = uchar(crc >> 24);
+        field[1] = uchar(crc >> 16);
+        field[2] = uchar(crc >> 8);
+        field[3] = uchar(crc);
+        if (memcmp(data + at + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + length;
+    }
+}
+
+// Whether zlib inflates the stream's pixel data (the IDAT bodies joined) to at least
+// `rawBytes` bytes. libdeflate also decodes the length and distance codes that fixed-
+// Huffman blocks reserve (286, 287 and 30, 31), which zlib refuses and no encoder
+// writes: there the decoder gives a picture where Qt gives none, a known difference.
+bool zlibInflates(const QByteArray &stream)
+{
+    const auto *data = reinterpret_cast<const uchar *>(stream.constData());
+    QByteArray joined;
+    for (int at = 8; at + 12 <= stream.size();) {
+        const quint32 length = bigEndian32(data + at);
+        if (length > quint32(stream.size() - at - 12))
+            break;
+        if (memcmp(data + at + 4, "IDAT", 4) == 0)
+            joined.append(stream.constData() + at + 8, int(length));
+        at += 12 + int(length);
+    }
+    const quint32 width = bigEndian32(data + 16);
+    const quint32 height = bigEndian32(data + 20);
+    const int pixelBytes = data[25] == 6 ? 4 : data[25] == 2 ? 3 : 1;
+    QByteArray raw(int(height * (1 + size_t(width) * pixelBytes)), '\0');
+    uLongf produced = uLongf(raw.size());
+    const int result = uncompress(reinterpret_cast<Bytef *>(raw.data()), &produced,
+        reinterpret_cast<const Bytef *>(joined.constData()), uLong(joined.size()));
+    return result == Z_OK || result == Z_BUF_ERROR;
+}
+
+void runOne(const QByteArray &input)
+{
+    QImage fast;
+    if (!decodePlainPng(input, &fast))
+        return;
+    if (fast.isNull())
+        abort(); // a stream taken gives a picture
+    const QImage qt = QImage::fromData(input, "png");
+    const QString difference = pngDifference(fast, qt);
+    if (difference.isEmpty())
+        return;
+    if (qt.isNull() && qstrcmp(inflaterName(), "libdeflate") == 0 && !zlibInflates(input))
+        return;
+    fprintf(stderr, "differs from Qt's reader: %s\n", qPrintable(difference));
+    abort();
+}
+
+} // namespace
+
+#ifndef VORLIX_FUZZ_REPLAY
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qInstallMessageHandler(quietMessages);
+    return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned)
+{
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    fixCrcs(data, size);
+    return size;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    runOne(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    return 0;
+}
+
+#else
+
+#include <QFile>
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        QFile file(QString::fromLocal8Bit(argv[i]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            fprintf(stderr, "cannot open %s\n", argv[i]);
+            return 2;
+        }
+        fprintf(stderr, "replaying %s\n", argv[i]);
+        runOne(file.readAll());
+    }
+    return 0;
+}
+
+#endif
