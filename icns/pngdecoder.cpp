@@ -193,14 +193,34 @@ bool withinAllocationLimit(size_t pictureBytes)
 bool unfilterInPlace(uchar *raw, uchar *lines, const Geometry &g)
 {
     const size_t rawRow = g.rowBytes + 1;
-    for (quint32 y = 0; y < g.height; ++y) {
+    // The row above the first, for pairs of rows (at most 4096 pixels of 4 bytes).
+    static const uchar zeros[4 * MaxSide] = {};
+    for (quint32 y = 0; y < g.height;) {
         uchar *in = raw + y * rawRow;
         uchar *line = lines + y * g.lineBytes;
+        const uchar *above = y ? line - g.lineBytes : nullptr;
         if (g.colourType == Rgba)
             swapRedBlue(in + 1, g.width);
-        if (!unfilterRow(
-                in[0], in + 1, line, y ? line - g.lineBytes : nullptr, g.rowBytes, g.pixelBytes))
-            return false;
+        // None and Up are fastest a row at a time; any other filter in two rows
+        // together.
+        uchar *next = in + rawRow;
+        const bool paired = g.colourType == Rgba && y + 1 < g.height
+            && !(in[0] <= 2 && next[0] <= 2 && in[0] != 1 && next[0] != 1);
+        if (paired) {
+            // The lower line covers the end of the upper raw row: that row moves down
+            // to its line first and is unfiltered where it lies.
+            const int upper = in[0];
+            swapRedBlue(next + 1, g.width);
+            memmove(line, in + 1, g.rowBytes);
+            if (!unfilterRowPair(upper, next[0], line, line, above ? above : zeros, next + 1,
+                    line + g.lineBytes, g.rowBytes))
+                return false;
+            y += 2;
+        } else {
+            if (!unfilterRow(in[0], in + 1, line, above, g.rowBytes, g.pixelBytes))
+                return false;
+            y += 1;
+        }
     }
     return true;
 }

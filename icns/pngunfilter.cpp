@@ -142,6 +142,62 @@ void unfilterPaeth4(const uchar *in, uchar *out, const uchar *above, size_t byte
     }
 }
 
+// Two rows at once for 4-byte pixels, the second a pixel behind the first in the
+// dependency chain only: pixel i of the lower row needs pixel i of the upper one, no
+// more. Sub, Average and Paeth each wait for the pixel just made; two such chains run
+// side by side in the processor, taking about the time of one. In 16-bit lanes.
+template <int Filter> __m128i predict(__m128i a, __m128i b, __m128i c)
+{
+    switch (Filter) {
+    case 1:
+        return a;
+    case 2:
+        return b;
+    case 3:
+        return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+    case 4: {
+        const __m128i bc = _mm_sub_epi16(b, c);
+        const __m128i ac = _mm_sub_epi16(a, c);
+        const __m128i pa = absolute16(bc);
+        const __m128i pb = absolute16(ac);
+        const __m128i pc = absolute16(_mm_add_epi16(bc, ac));
+        const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        return choose(
+            _mm_cmpeq_epi16(smallest, pa), a, choose(_mm_cmpeq_epi16(smallest, pb), b, c));
+    }
+    }
+    return _mm_setzero_si128();
+}
+
+template <int Upper, int Lower>
+void unfilterPair4(
+    const uchar *in0, uchar *out0, const uchar *above, const uchar *in1, uchar *out1, size_t bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a0 = zero, c0 = zero, a1 = zero, c1 = zero;
+    for (size_t i = 0; i + 4 <= bytes; i += 4) {
+        const __m128i b0 = _mm_unpacklo_epi8(load4(above + i), zero);
+        const __m128i x0 = _mm_unpacklo_epi8(load4(in0 + i), zero);
+        const __m128i x1 = _mm_unpacklo_epi8(load4(in1 + i), zero);
+        a0 = _mm_add_epi8(predict<Upper>(a0, b0, c0), x0);
+        c0 = b0;
+        a1 = _mm_add_epi8(predict<Lower>(a1, a0, c1), x1);
+        c1 = a0;
+        store4(out0 + i, _mm_packus_epi16(a0, a0));
+        store4(out1 + i, _mm_packus_epi16(a1, a1));
+    }
+}
+
+using PairFunction
+    = void (*)(const uchar *, uchar *, const uchar *, const uchar *, uchar *, size_t);
+
+template <int Upper> constexpr PairFunction pairsWith(int lower)
+{
+    constexpr PairFunction functions[] = { unfilterPair4<Upper, 0>, unfilterPair4<Upper, 1>,
+        unfilterPair4<Upper, 2>, unfilterPair4<Upper, 3>, unfilterPair4<Upper, 4> };
+    return functions[lower];
+}
+
 #endif
 
 } // namespace
@@ -217,4 +273,20 @@ void swapRedBlue(uchar *row, size_t pixels)
 #endif
     for (; i < pixels; ++i)
         qSwap(row[4 * i], row[4 * i + 2]);
+}
+
+bool unfilterRowPair(int upper, int lower, const uchar *in0, uchar *out0, const uchar *above,
+    const uchar *in1, uchar *out1, size_t bytes)
+{
+    if (upper > 4 || lower > 4)
+        return false;
+#ifdef __SSE2__
+    static constexpr PairFunction (*const table[])(int)
+        = { pairsWith<0>, pairsWith<1>, pairsWith<2>, pairsWith<3>, pairsWith<4> };
+    table[upper](lower)(in0, out0, above, in1, out1, bytes);
+    return true;
+#else
+    return unfilterRow(upper, in0, out0, above, bytes, 4)
+        && unfilterRow(lower, in1, out1, out0, bytes, 4);
+#endif
 }
