@@ -1,7 +1,9 @@
 // Compares the PNG decoder for icon pictures with Qt's own PNG reader, field by
 // field, on every stream the decoder takes. The mutator puts every chunk's CRC right
 // after each mutation, so that mutated streams get past the chunk checks and reach
-// inflating, unfiltering and the metadata. Built as a libFuzzer target, or with
+// inflating and the metadata; every other time it mutates the inflated pixel data
+// (filter bytes and pixels) and deflates it again, so that unfiltering is reached
+// with any rows. Built as a libFuzzer target, or with
 // VORLIX_FUZZ_REPLAY as a plain program that replays the files named on its command
 // line.
 
@@ -74,6 +76,56 @@ bool zlibInflates(const QByteArray &stream)
     return result == Z_OK || result == Z_BUF_ERROR;
 }
 
+// Replaces the pixel data of a stream by its inflated rows mutated and deflated
+// again, in one IDAT chunk where the first one was. False where the stream has no
+// pixel data that zlib inflates, or the result would not fit.
+bool mutateRows(
+    uint8_t *data, size_t &size, size_t maxSize, size_t (*mutate)(uint8_t *, size_t, size_t))
+{
+    const QByteArray stream(reinterpret_cast<const char *>(data), int(size));
+    QByteArray before, joined, after;
+    const auto *p = reinterpret_cast<const uchar *>(stream.constData());
+    int at = 8;
+    while (at + 12 <= stream.size()) {
+        const quint32 length = bigEndian32(p + at);
+        if (length > quint32(stream.size() - at - 12))
+            return false;
+        const QByteArray chunk = stream.mid(at, 12 + int(length));
+        if (memcmp(p + at + 4, "IDAT", 4) == 0)
+            joined += chunk.mid(8, int(length));
+        else
+            (joined.isEmpty() ? before : after) += chunk;
+        at += 12 + int(length);
+    }
+    constexpr uLong MaxRows = 256 * 1024;
+    QByteArray rows(int(MaxRows), '\0');
+    uLongf rowBytes = MaxRows;
+    if (joined.isEmpty()
+        || uncompress(reinterpret_cast<Bytef *>(rows.data()), &rowBytes,
+               reinterpret_cast<const Bytef *>(joined.constData()), uLong(joined.size()))
+            != Z_OK)
+        return false;
+    // Mostly the same number of bytes, so that the rows still fill the picture.
+    const size_t mutated = mutate(reinterpret_cast<uint8_t *>(rows.data()), rowBytes, rowBytes);
+    QByteArray deflated(int(compressBound(uLong(mutated))), '\0');
+    uLongf deflatedBytes = uLongf(deflated.size());
+    if (compress2(reinterpret_cast<Bytef *>(deflated.data()), &deflatedBytes,
+            reinterpret_cast<const Bytef *>(rows.constData()), uLong(mutated), 6)
+        != Z_OK)
+        return false;
+    const quint32 length = quint32(deflatedBytes);
+    QByteArray idat;
+    for (int shift : { 24, 16, 8, 0 })
+        idat += char(length >> shift);
+    idat += "IDAT" + deflated.left(int(deflatedBytes)) + QByteArray(4, '\0');
+    const QByteArray result = stream.left(8) + before + idat + after;
+    if (size_t(result.size()) > maxSize)
+        return false;
+    memcpy(data, result.constData(), size_t(result.size()));
+    size = size_t(result.size());
+    return true;
+}
+
 void runOne(const QByteArray &input)
 {
     QImage fast;
@@ -103,9 +155,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned)
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned seed)
 {
-    size = LLVMFuzzerMutate(data, size, maxSize);
+    if (!(seed & 1) || !mutateRows(data, size, maxSize, LLVMFuzzerMutate))
+        size = LLVMFuzzerMutate(data, size, maxSize);
     fixCrcs(data, size);
     return size;
 }

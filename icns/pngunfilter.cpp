@@ -149,6 +149,8 @@ void unfilterPaeth4(const uchar *in, uchar *out, const uchar *above, size_t byte
 template <int Filter> __m128i predict(__m128i a, __m128i b, __m128i c)
 {
     switch (Filter) {
+    case 0:
+        break;
     case 1:
         return a;
     case 2:
