@@ -1,13 +1,20 @@
-// Memory of one masked read: the 128 px run-length picture of classic-python-idle.icns
-// with its 8-bit mask, through QImageReader on a QFile, measured by the allocation
-// meter of the hostile tests. The index is made before the meter starts.
+// Memory of one read through QImageReader on a QFile, measured by the allocation meter
+// of the hostile tests. The index is made before the meter starts.
 //
 //   ./bench/bench_memory
 //
-// What the read needs at least: the picture (128 x 128 x 4 bytes), the bytes of its
-// payload and of its mask, and the file's own read buffer (16 KiB for a QFile).
+// 1. One masked read: the 128 px run-length picture of classic-python-idle.icns with
+//    its 8-bit mask. What it needs at least: the picture (128 x 128 x 4 bytes), the
+//    bytes of its payload and of its mask, and the file's own read buffer (16 KiB for
+//    a QFile).
+// 2. The 1024 px PNG pictures of modern icon files: the picture (4 MiB), one row of
+//    the stream's rows more (1024 bytes: the rows are inflated into the picture's own
+//    memory), and the PNG stream's bytes, which the inflater takes in one piece. Qt's
+//    own reader, which the decoder replaces, is measured beside it.
 
 #include "allocationmeter.h"
+#include "devicewindow.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +22,65 @@
 #include <QImageReader>
 
 #include <cstdio>
+#include <functional>
+
+namespace {
+
+size_t peakOf(const std::function<QImage()> &read, QImage *image)
+{
+    AllocationMeter meter;
+    *image = read();
+    return meter.peak();
+}
+
+void pngRead(const char *name)
+{
+    QFile file(QStringLiteral(VORLIX_CORPUS_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("%s: no corpus file, skipped\n", name);
+        return;
+    }
+    VorlixHandler handler;
+    handler.setDevice(&file);
+    const QVector<IconEntry> &icons = VorlixTestAccess::icons(handler);
+    int found = -1;
+    for (int i = 0; i < handler.imageCount() && found < 0; ++i)
+        if (osTypeBytes(icons.at(i).ostype) == "ic10")
+            found = i;
+    if (found < 0) {
+        std::printf("%s: no ic10 picture\n", name);
+        return;
+    }
+    const IconEntry &entry = icons.at(found);
+    QImage image;
+    size_t plugin = 0, qt = 0;
+    // The second pass counts: the first loads what is loaded once.
+    for (int pass = 0; pass < 2; ++pass) {
+        handler.jumpToImage(found);
+        plugin = peakOf(
+            [&] {
+                QImage read;
+                handler.read(&read);
+                return read;
+            },
+            &image);
+        qt = peakOf(
+            [&] {
+                PngWindow window(&file, entry.dataOffset, entry.dataLength);
+                QImageReader reader(&window, "png");
+                return reader.read();
+            },
+            &image);
+    }
+    const qint64 picture = qint64(image.sizeInBytes());
+    std::printf("%s, 1024 px PNG of %u bytes\n", name, entry.dataLength);
+    std::printf("  plugin:       peak %zu bytes = the picture + %.1f KiB\n", plugin,
+        (qint64(plugin) - picture) / 1024.0);
+    std::printf("  Qt's reader:  peak %zu bytes = the picture + %.1f KiB\n", qt,
+        (qint64(qt) - picture) / 1024.0);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -66,5 +132,8 @@ int main(int argc, char **argv)
         std::printf("  peak held at once %zu bytes, all requests %zu bytes, largest %zu bytes\n",
             peak, total, largest);
     }
+    for (const char *name : { "modern-basiliskii-2020.icns", "modern-argb-transmission-2020.icns",
+             "odd-maskFirst-transmission-2021.icns" })
+        pngRead(name);
     return 0;
 }
