@@ -199,8 +199,6 @@ bool unfilterInPlace(uchar *raw, uchar *lines, const Geometry &g)
         uchar *in = raw + y * rawRow;
         uchar *line = lines + y * g.lineBytes;
         const uchar *above = y ? line - g.lineBytes : nullptr;
-        if (g.colourType == Rgba)
-            swapRedBlue(in + 1, g.width);
         // None and Up are fastest a row at a time; any other filter in two rows
         // together.
         uchar *next = in + rawRow;
@@ -210,14 +208,16 @@ bool unfilterInPlace(uchar *raw, uchar *lines, const Geometry &g)
             // The lower line covers the end of the upper raw row: that row moves down
             // to its line first and is unfiltered where it lies.
             const int upper = in[0];
-            swapRedBlue(next + 1, g.width);
             memmove(line, in + 1, g.rowBytes);
             if (!unfilterRowPair(upper, next[0], line, line, above ? above : zeros, next + 1,
                     line + g.lineBytes, g.rowBytes))
                 return false;
             y += 2;
         } else {
-            if (!unfilterRow(in[0], in + 1, line, above, g.rowBytes, g.pixelBytes))
+            const bool done = g.colourType == Rgba
+                ? unfilterSwappedRow(in[0], in + 1, line, above, g.rowBytes)
+                : unfilterRow(in[0], in + 1, line, above, g.rowBytes, g.pixelBytes);
+            if (!done)
                 return false;
             y += 1;
         }

@@ -72,6 +72,34 @@ void store4(uchar *p, __m128i v)
     memcpy(p, &value, 4);
 }
 
+// Red and blue of four pixels swapped (see swapRedBlue).
+__m128i swapped(__m128i v)
+{
+    const __m128i greenAlpha = _mm_set1_epi32(int(0xff00ff00u));
+    const __m128i low = _mm_set1_epi32(0xff);
+    const __m128i red = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+    return _mm_or_si128(_mm_and_si128(v, greenAlpha), _mm_or_si128(red, blue));
+}
+
+// None and Up on 4-byte pixels with red and blue swapped on the way, 16 bytes at a
+// time.
+void unfilterUpSwapped(const uchar *in, uchar *out, const uchar *above, size_t bytes)
+{
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        __m128i x = swapped(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)));
+        if (above)
+            x = _mm_add_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i *>(above + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), x);
+    }
+    for (; i < bytes; i += 4) {
+        const uchar pixel[4] = { in[i + 2], in[i + 1], in[i], in[i + 3] };
+        for (int k = 0; k < 4; ++k)
+            out[i + k] = uchar(pixel[k] + (above ? above[i + k] : 0));
+    }
+}
+
 void unfilterUpSse2(const uchar *in, uchar *out, const uchar *above, size_t bytes)
 {
     size_t i = 0;
@@ -142,10 +170,12 @@ void unfilterPaeth4(const uchar *in, uchar *out, const uchar *above, size_t byte
     }
 }
 
-// Two rows at once for 4-byte pixels, the second a pixel behind the first in the
-// dependency chain only: pixel i of the lower row needs pixel i of the upper one, no
-// more. Sub, Average and Paeth each wait for the pixel just made; two such chains run
-// side by side in the processor, taking about the time of one. In 16-bit lanes.
+// Two rows at once for 4-byte pixels. Pixel i of the lower row needs pixel i of the
+// upper one and nothing after it, so one register holds, in 16-bit lanes, pixel i of
+// the upper row in its low half and pixel i - 1 of the lower row in its high half:
+// each step makes one pixel of each row with one prediction, and the left neighbour,
+// the pixel above and the one above left of both are the previous step's values.
+// The rows come in as R, G, B, A and go out as B, G, R, A (as the row above is).
 template <int Filter> __m128i predict(__m128i a, __m128i b, __m128i c)
 {
     switch (Filter) {
@@ -171,23 +201,49 @@ template <int Filter> __m128i predict(__m128i a, __m128i b, __m128i c)
     return _mm_setzero_si128();
 }
 
+// One pixel in 16-bit lanes, red and blue swapped.
+__m128i loadSwapped(const uchar *p)
+{
+    return _mm_shufflelo_epi16(
+        _mm_unpacklo_epi8(load4(p), _mm_setzero_si128()), _MM_SHUFFLE(3, 0, 1, 2));
+}
+
 template <int Upper, int Lower>
 void unfilterPair4(
     const uchar *in0, uchar *out0, const uchar *above, const uchar *in1, uchar *out1, size_t bytes)
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128i a0 = zero, c0 = zero, a1 = zero, c1 = zero;
-    for (size_t i = 0; i + 4 <= bytes; i += 4) {
-        const __m128i b0 = _mm_unpacklo_epi8(load4(above + i), zero);
-        const __m128i x0 = _mm_unpacklo_epi8(load4(in0 + i), zero);
-        const __m128i x1 = _mm_unpacklo_epi8(load4(in1 + i), zero);
-        a0 = _mm_add_epi8(predict<Upper>(a0, b0, c0), x0);
-        c0 = b0;
-        a1 = _mm_add_epi8(predict<Lower>(a1, a0, c1), x1);
-        c1 = a0;
-        store4(out0 + i, _mm_packus_epi16(a0, a0));
-        store4(out1 + i, _mm_packus_epi16(a1, a1));
+    const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
+    const size_t pixels = bytes / 4;
+    // Left and upper left of the current step (previous step's pixels and b).
+    __m128i previous = zero;
+    __m128i previousAbove = zero;
+    auto step = [&](__m128i aboveUpper, __m128i upper, __m128i lower) {
+        const __m128i b = _mm_unpacklo_epi64(aboveUpper, previous);
+        const __m128i x = _mm_unpacklo_epi64(upper, lower);
+        __m128i guess;
+        if (Upper == Lower)
+            guess = predict<Upper>(previous, b, previousAbove);
+        else
+            guess = choose(lowHalf, predict<Upper>(previous, b, previousAbove),
+                predict<Lower>(previous, b, previousAbove));
+        previousAbove = b;
+        // The high bytes of the lanes are zero: a byte-wise sum wraps as the
+        // filter does.
+        previous = _mm_add_epi8(guess, x);
+        return _mm_packus_epi16(previous, previous);
+    };
+    // The lower row starts a step later: its pixel -1 counts as 0.
+    store4(out0, step(_mm_unpacklo_epi8(load4(above), zero), loadSwapped(in0), zero));
+    previous = _mm_and_si128(previous, lowHalf);
+    for (size_t i = 1; i < pixels; ++i) {
+        const __m128i both = step(_mm_unpacklo_epi8(load4(above + 4 * i), zero),
+            loadSwapped(in0 + 4 * i), loadSwapped(in1 + 4 * (i - 1)));
+        store4(out0 + 4 * i, both);
+        store4(out1 + 4 * (i - 1), _mm_srli_si128(both, 4));
     }
+    store4(out1 + 4 * (pixels - 1),
+        _mm_srli_si128(step(zero, zero, loadSwapped(in1 + 4 * (pixels - 1))), 4));
 }
 
 using PairFunction
@@ -263,22 +319,29 @@ void swapRedBlue(uchar *row, size_t pixels)
     size_t i = 0;
 #ifdef __SSE2__
     // Per 32-bit pixel: keep G and A, move R up by two bytes and B down by two.
-    const __m128i greenAlpha = _mm_set1_epi32(int(0xff00ff00u));
-    const __m128i low = _mm_set1_epi32(0xff);
     for (; i + 4 <= pixels; i += 4) {
         auto *p = reinterpret_cast<__m128i *>(row + 4 * i);
-        const __m128i v = _mm_loadu_si128(p);
-        const __m128i red = _mm_slli_epi32(_mm_and_si128(v, low), 16);
-        const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 16), low);
-        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(v, greenAlpha), _mm_or_si128(red, blue)));
+        _mm_storeu_si128(p, swapped(_mm_loadu_si128(p)));
     }
 #endif
     for (; i < pixels; ++i)
         qSwap(row[4 * i], row[4 * i + 2]);
 }
 
-bool unfilterRowPair(int upper, int lower, const uchar *in0, uchar *out0, const uchar *above,
-    const uchar *in1, uchar *out1, size_t bytes)
+bool unfilterSwappedRow(int filter, uchar *in, uchar *out, const uchar *above, size_t bytes)
+{
+#ifdef __SSE2__
+    if (filter == 0 || filter == 2) {
+        unfilterUpSwapped(in, out, filter == 2 ? above : nullptr, bytes);
+        return true;
+    }
+#endif
+    swapRedBlue(in, bytes / 4);
+    return unfilterRow(filter, in, out, above, bytes, 4);
+}
+
+bool unfilterRowPair(int upper, int lower, uchar *in0, uchar *out0, const uchar *above, uchar *in1,
+    uchar *out1, size_t bytes)
 {
     if (upper > 4 || lower > 4)
         return false;
@@ -288,6 +351,8 @@ bool unfilterRowPair(int upper, int lower, const uchar *in0, uchar *out0, const 
     table[upper](lower)(in0, out0, above, in1, out1, bytes);
     return true;
 #else
+    swapRedBlue(in0, bytes / 4);
+    swapRedBlue(in1, bytes / 4);
     return unfilterRow(upper, in0, out0, above, bytes, 4)
         && unfilterRow(lower, in1, out1, out0, bytes, 4);
 #endif
