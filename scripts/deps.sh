@@ -14,7 +14,9 @@ vorlix_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-tools libopenjp2-7-dev pkg-config cmake g++ make)
+# libdeflate inflates PNG pixel data (zlib does without it, and inflates PNG text).
+VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-tools libopenjp2-7-dev
+    libdeflate-dev zlib1g-dev pkg-config cmake g++ make)
 # The benchmarks read side by side with gdk-pixbuf where it is there (bench_compare).
 VORLIX_BENCH_PACKAGES=(libgdk-pixbuf-2.0-dev)
 # What making the Debian packages needs beyond the build: dpkg-shlibdeps and
