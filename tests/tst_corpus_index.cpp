@@ -25,13 +25,12 @@ namespace {
 
 QString noMatch(const QByteArray &text)
 {
-    return QStringLiteral("parseIconEntryInfo(): Failed, OSType doesn't match: \"%1\"")
-        .arg(QString::fromLatin1(text));
+    return QString::asprintf(IcnsWarning::TypeCodeMismatch, text.constData());
 }
 
 QString incomplete()
 {
-    return QStringLiteral("VorlixHandler::scanDevice(): Failed, file is incomplete.");
+    return QString::fromLatin1(IcnsWarning::FileIncomplete);
 }
 
 QByteArrayList split(const char *types)
