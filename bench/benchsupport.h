@@ -52,8 +52,8 @@ struct Contender
     const char *name;
     std::function<void()> prepare; // outside the timing, before every run
     std::function<void()> run;
-    QVector<qint64> times;
-    QVector<long> faults;
+    QVector<qint64> times = {};
+    QVector<long> faults = {};
 };
 
 // Runs every contender once per round, the order rotating by one each round, after

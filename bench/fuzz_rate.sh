@@ -20,7 +20,7 @@ corpus=$(realpath -m "${VORLIX_CORPUS_DIR:-../shared/corpus}")
 
 # The fuzzer is built with clang and its libFuzzer runtime.
 source scripts/deps.sh
-vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_FUZZ_PACKAGES[@]}"
 
 # Prints the average executions per second of one run in the given tree.
 rate() {

@@ -78,7 +78,7 @@ private slots:
     {
         const QByteArray png = Icns::png(4, 4);
         const qint64 afterHeader = 8 + 25; // the signature, then IHDR
-        QByteArray stream = png.left(int(afterHeader)) + pngChunk("tEXt", "note");
+        QByteArray stream = png.left(int(afterHeader)) + Icns::pngChunk("tEXt", "note");
         stream.replace(int(afterHeader), 4, Icns::be32(1000000));
         stream += png.mid(int(afterHeader));
         QBuffer source(&stream);

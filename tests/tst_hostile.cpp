@@ -234,10 +234,10 @@ private slots:
         auto png = [](quint32 width, quint32 height, int idat) {
             return Icns::root({ Icns::block("ic10",
                 Icns::hex("89504E470D0A1A0A")
-                    + pngChunk(
+                    + Icns::pngChunk(
                         "IHDR", Icns::be32(width) + Icns::be32(height) + Icns::hex("0806000000"))
-                    + (idat ? pngChunk("IDAT", Icns::filled(idat, 0)) : QByteArray())
-                    + pngChunk("IEND", {})) });
+                    + (idat ? Icns::pngChunk("IDAT", Icns::filled(idat, 0)) : QByteArray())
+                    + Icns::pngChunk("IEND", {})) });
         };
         const QStringList qtFails { QString::asprintf(IcnsWarning::Undecodable, "png", "ic10") };
         QTest::newRow("PNG 1024, nothing") << png(1024, 1024, 0) << none << false << qtFails;

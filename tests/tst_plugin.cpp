@@ -17,7 +17,7 @@ namespace {
 
 QString pluginPath()
 {
-    return QStringLiteral(VORLIX_PLUGIN_ROOT "/imageformats/libvorlix.so");
+    return QStringLiteral(VORLIX_PLUGIN_ROOT "/imageformats/" VORLIX_PLUGIN_FILE_NAME);
 }
 
 } // namespace

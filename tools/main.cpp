@@ -62,7 +62,7 @@ void usePlugin()
     };
     for (const QString &candidate : candidates) {
         const QString root = QDir::cleanPath(candidate);
-        if (QFileInfo::exists(root + QStringLiteral("/imageformats/libvorlix.so"))) {
+        if (QFileInfo::exists(root + QStringLiteral("/imageformats/" VORLIX_PLUGIN_FILE_NAME))) {
             QCoreApplication::addLibraryPath(root);
             return;
         }
