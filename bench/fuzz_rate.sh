@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # The fuzz target's executions per second: fuzz/run.sh for SECONDS with one job, from
 # an empty corpus (the seeds and the real-world corpus only), ROUNDS times for this
 # tree and, when a revision is given, as often for that revision's own tree and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Writes a handful of small ICNS files, one for each layout the handler knows, into
 // the folder given on the command line: the fuzzer's starting points.
 

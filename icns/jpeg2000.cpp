@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // JPEG 2000: the headers read by hand, so that a stream's size and layout are known
 // (and refused where need be) before the codec allocates anything; the decoding
 // itself through OpenJPEG, the reference codec.

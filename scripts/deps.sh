@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that the build needs and that are missing. Sourced by
 # the other scripts; takes the package names as arguments.
 vorlix_install_missing() {

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # Builds Vorlix for Qt 5 and for Qt 6, with the benchmarks, and runs the tests of
 # both. In CI (CI=true) or with --all it also runs them under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, and runs a short fuzzing pass.

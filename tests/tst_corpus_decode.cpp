@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Every picture of the real-world files, read through Qt's image reader with the
 // plugin from the build tree. The files are read where they lie.
 

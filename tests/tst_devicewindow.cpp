@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Device windows: Qt's decoders read a compressed payload in place through a
 // read-only view of the region it lies in. The view maps its positions onto the
 // region, ends where the region or the device ends, and moves the device only by its

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Icon families: the run coding of pixel planes, the layout of a written family and
 // its pictures read back through the reader.
 

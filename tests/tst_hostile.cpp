@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Hostile input: every file of tests/crashers fails cleanly, no read allocates more
 // than the picture limit, walks over lengths that point far beyond the file stay
 // bounded by the file, a writable device never grows, and a sequential device is

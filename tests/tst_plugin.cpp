@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The plugin as Qt sees it: found in a plugin folder, its metadata, the capability
 // answers and handler creation.
 

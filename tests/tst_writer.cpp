@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Writing: one PNG picture of a power-of-two side behind a header and a table of
 // contents.
 

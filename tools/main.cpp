@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix: reads, lists, extracts and writes Apple icon files through Qt's public image
 // I/O, with the plugin loaded the way every Qt program loads it.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Writes the hostile files of this folder into the folder given on the command line
 // (the build's vorlix_crashers target; run it with this folder to remake them). Each
 // one must be refused cleanly: no picture decodes, nothing crashes, the device does

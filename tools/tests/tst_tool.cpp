@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The vorlix tool end to end: it runs as a separate program on fixture files, and its
 // answers are checked against what Qt's image reader gives this process.
 
