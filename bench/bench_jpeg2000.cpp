@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // JPEG 2000 decoding of every picture of jp2-pillow3.icns (128 to 1024 px, all in the
 // JP2 box format), medians of many rounds in alternating order (see benchsupport.h):
 //   - OpenJPEG on the stream's bytes alone, as the codec picks its threads, and with
@@ -14,8 +17,9 @@
 // stream bytes, then load()) side by side.
 
 #include "benchsupport.h"
+#include "handlersupport.h"
 #include "jpeg2000.h"
-#include "testsupport.h"
+#include "picturelimits.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -62,10 +66,9 @@ int main(int argc, char **argv)
         QBuffer buffer;
         buffer.setData(icns);
         buffer.open(QIODevice::ReadOnly);
-        VorlixHandler handler;
-        handler.setDevice(&buffer);
-        VorlixTestAccess::ensureScanned(handler);
-        const QVector<IconEntry> &icons = VorlixTestAccess::icons(handler);
+        IconIndex index;
+        scanIcns(&buffer, &index);
+        const QVector<IconEntry> &icons = index.icons;
         for (int i = 0; i < icons.size(); ++i)
             if (icons.at(i).dataFormat == IconEntry::FormatJpeg2000)
                 streams.append({ osTypeBytes(icons.at(i).ostype),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Memory of one read through QImageReader on a QFile, measured by the allocation meter
 // of the hostile tests. The index is made before the meter starts.
 //
@@ -14,7 +17,9 @@
 
 #include "allocationmeter.h"
 #include "devicewindow.h"
-#include "testsupport.h"
+#include "index.h"
+#include "picture.h"
+#include "typecode.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,27 +45,26 @@ void pngRead(const char *name)
         std::printf("%s: no corpus file, skipped\n", name);
         return;
     }
-    VorlixHandler handler;
-    handler.setDevice(&file);
-    const QVector<IconEntry> &icons = VorlixTestAccess::icons(handler);
+    IconIndex index;
+    if (!scanIcns(&file, &index))
+        return;
     int found = -1;
-    for (int i = 0; i < handler.imageCount() && found < 0; ++i)
-        if (osTypeBytes(icons.at(i).ostype) == "ic10")
+    for (int i = 0; i < index.icons.size() && found < 0; ++i)
+        if (osTypeBytes(index.icons.at(i).ostype) == "ic10")
             found = i;
     if (found < 0) {
         std::printf("%s: no ic10 picture\n", name);
         return;
     }
-    const IconEntry &entry = icons.at(found);
+    const IconEntry &entry = index.icons.at(found);
     QImage image;
     size_t plugin = 0, qt = 0;
     // The second pass counts: the first loads what is loaded once.
     for (int pass = 0; pass < 2; ++pass) {
-        handler.jumpToImage(found);
         plugin = peakOf(
             [&] {
                 QImage read;
-                handler.read(&read);
+                readPicture(&file, index, found, &read);
                 return read;
             },
             &image);
@@ -74,7 +78,7 @@ void pngRead(const char *name)
     }
     const qint64 picture = qint64(image.sizeInBytes());
     std::printf("%s, 1024 px PNG of %u bytes\n", name, entry.dataLength);
-    std::printf("  plugin:       peak %zu bytes = the picture + %.1f KiB\n", plugin,
+    std::printf("  readPicture:  peak %zu bytes = the picture + %.1f KiB\n", plugin,
         (qint64(plugin) - picture) / 1024.0);
     std::printf("  Qt's reader:  peak %zu bytes = the picture + %.1f KiB\n", qt,
         (qint64(qt) - picture) / 1024.0);

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // PNG pictures: the plugin and its PNG decoder against QImage::fromData on the same
 // bytes, in one process, round after round in alternating order (benchsupport.h); the
 // ratio shown is the median of the per-round ratios.
@@ -11,13 +14,15 @@
 // 1. The corpus's distinct PNG payloads of 1024, 512, 128 and 32 px (RGBA) and the
 //    1024 px palette one: the plugin reading an icon file that holds the stream, the
 //    decoder alone, and QImage::fromData.
-// 2. Whole modern icon files, every picture read, against the handler as it read PNG
-//    pictures before it had a decoder of its own: through Qt's reader on a window
-//    onto the payload.
+// 2. Whole modern icon files, every picture read by the format library (the index
+//    made, then readPicture), against the same with PNG pictures read as before this
+//    decoder: through Qt's reader on a window onto the payload.
 
 #include "benchsupport.h"
 #include "devicewindow.h"
+#include "index.h"
 #include "inflater.h"
+#include "picture.h"
 #include "pngcompare.h"
 #include "pngdecoder.h"
 #include "testsupport.h"
@@ -147,24 +152,26 @@ void oneStream(const Stream &stream, int rounds)
                                    : "  DIFFERS");
 }
 
-// The handler reading every picture of a file; `before` reads PNG pictures as the
-// handler did before it had its own decoder.
+// The format library reading every picture of a file, as the handler does; `before`
+// reads PNG pictures as it did before it had its own decoder.
 void readAll(const QByteArray &file, bool before)
 {
-    BufferHandler h(file);
-    const int count = h.handler.imageCount();
-    for (int i = 0; i < count; ++i) {
-        h.handler.jumpToImage(i);
-        const IconEntry &entry = VorlixTestAccess::icons(h.handler).at(i);
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    IconIndex index;
+    scanIcns(&buffer, &index);
+    for (int i = 0; i < index.icons.size(); ++i) {
+        const IconEntry &entry = index.icons.at(i);
         QImage image;
         if (before && entry.dataFormat == IconEntry::FormatPng) {
-            PngWindow window(&h.buffer, entry.dataOffset,
-                qMin<qint64>(entry.dataLength, h.buffer.size() - entry.dataOffset));
+            PngWindow window(&buffer, entry.dataOffset,
+                qMin<qint64>(entry.dataLength, buffer.size() - entry.dataOffset));
             QImageReader reader(&window, "png");
             sink += reader.size().width();
             image = reader.read();
         } else {
-            h.handler.read(&image);
+            readPicture(&buffer, index, i, &image);
         }
         sink += image.width();
     }
@@ -180,12 +187,12 @@ void wholeFiles(int rounds)
             continue;
         const QByteArray bytes = file.readAll();
         QVector<Contender> contenders {
-            { "plugin", nullptr, [&] { readAll(bytes, false); } },
+            { "now", nullptr, [&] { readAll(bytes, false); } },
             { "before", nullptr, [&] { readAll(bytes, true); } },
         };
         runSideBySide(contenders, rounds);
-        std::printf("%-40s every picture: plugin %.0f us, before %.0f us, plugin / before %.3f\n",
-            name, medianMicroseconds(contenders[0]), medianMicroseconds(contenders[1]),
+        std::printf("%-40s every picture: now %.0f us, before %.0f us, now / before %.3f\n", name,
+            medianMicroseconds(contenders[0]), medianMicroseconds(contenders[1]),
             median(ratios(contenders[0], contenders[1])));
     }
 }

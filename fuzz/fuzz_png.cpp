@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Compares the PNG decoder for icon pictures with Qt's own PNG reader, field by
 // field, on every stream the decoder takes. The mutator puts every chunk's CRC right
 // after each mutation, so that mutated streams get past the chunk checks and reach

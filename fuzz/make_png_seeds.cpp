@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Writes the PNG fuzz target's starting points into the folder given first: streams
 // as Qt writes them, of each colour type with text, resolution and colour space, and
 // every PNG stream of up to 64 KiB found in the .icns files of a second folder (the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # Builds the fuzzers in build-fuzz, writes the seed files and fuzzes for the given
 # number of seconds: two thirds of them the handler over whole ICNS files, one third
 # the PNG decoder against Qt's PNG reader. Fails on any finding: a crash, a sanitizer

@@ -1,5 +1,8 @@
-#ifndef FAMILY_H
-#define FAMILY_H
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+#ifndef VORLIX_FAMILY_H
+#define VORLIX_FAMILY_H
 
 #include <QByteArray>
 #include <QImage>

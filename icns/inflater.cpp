@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Inflating PNG's zlib streams. libdeflate inflates a whole stream at once, about
 // three times faster than zlib; zlib takes its place where the build lacks it, and
 // inflates text and colour profiles, whose size is not known ahead.

@@ -1,9 +1,15 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // JPEG 2000: the headers read by hand, so that a stream's size and layout are known
 // (and refused where need be) before the codec allocates anything; the decoding
 // itself through OpenJPEG, the reference codec.
 
 #include "jpeg2000.h"
-#include "vorlixhandler_p.h"
+#include "picturelimits.h"
+#include "typecode.h"
+
+#include <QtEndian>
 
 #ifdef VORLIX_HAVE_OPENJPEG
 #include <QThread>
@@ -21,23 +27,23 @@ constexpr char CodestreamSignature[4] = { '\xff', '\x4f', '\xff', '\x51' };
 // Big-endian numbers out of a byte range whose bounds the caller has checked.
 quint32 be16(const uchar *p)
 {
-    return quint32(p[0]) << 8 | p[1];
+    return qFromBigEndian<quint16>(p);
 }
 
 quint32 be32(const uchar *p)
 {
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+    return qFromBigEndian<quint32>(p);
 }
 
 quint64 be64(const uchar *p)
 {
-    return quint64(be32(p)) << 32 | be32(p + 4);
+    return qFromBigEndian<quint64>(p);
 }
 
+// Boxes are named by four-character codes, as blocks are.
 constexpr quint32 boxType(const char (&code)[5])
 {
-    return quint32(quint8(code[0])) << 24 | quint32(quint8(code[1])) << 16
-        | quint32(quint8(code[2])) << 8 | quint32(quint8(code[3]));
+    return osType(code);
 }
 
 quint64 ceilDiv(quint64 a, quint64 b)
@@ -172,7 +178,9 @@ Jpeg2000Header readJpeg2000Header(const QByteArray &bytes)
 
 namespace {
 
-// OpenJPEG reads through callbacks; this one serves it the bytes of a QByteArray.
+// OpenJPEG reads through callbacks; this one serves it the bytes of a QByteArray. The
+// stream is read into memory whole rather than through the device: its headers are
+// checked on those bytes before OpenJPEG sees any, and the decoder seeks freely.
 struct MemoryStream
 {
     const char *data;
@@ -262,8 +270,8 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
     const OPJ_INT32 *c2 = count > 2 ? image->comps[2].data : nullptr;
     const OPJ_INT32 *c3 = count > 3 ? image->comps[3].data : nullptr;
     // 8-bit samples are taken as they are when all of a pixel's lie in 0-255, as in
-    // any stream that decodes cleanly; one test covers them all.
-    const bool bytes = precision == 8;
+    // any stream that decodes cleanly; one mask test checks all four samples.
+    const bool eightBit = precision == 8;
     for (int y = 0; y < height; ++y) {
         const qint64 row = qint64(y) * width;
         if (count == 1) {
@@ -282,7 +290,7 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
             }
             const OPJ_INT32 red = c0[i], green = c1[i], blue = c2[i];
             const OPJ_INT32 alpha = c3 ? c3[i] : 255;
-            if (bytes && ((red | green | blue | alpha) & ~0xff) == 0)
+            if (eightBit && ((red | green | blue | alpha) & ~0xff) == 0)
                 line[x] = qRgba(red, green, blue, alpha);
             else
                 line[x] = qRgba(scaleSample(red, precision), scaleSample(green, precision),

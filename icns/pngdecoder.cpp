@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The PNG decoder for icon pictures. It walks and checks every chunk, inflates the
 // pixel data (IDAT) in one go into the memory that becomes the picture, undoes the row
 // filters where each row landed and moves the row down to its place, so that one read

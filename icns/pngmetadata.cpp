@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The ancillary chunks of PNG streams as Qt's reader (through libpng) turns them into
 // colour space, text and resolution. libpng checks these chunks and quietly drops
 // some combinations (a second colour chunk, a profile it dislikes: all colour

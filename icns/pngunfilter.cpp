@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // PNG's row filters undone, with SSE2 where the processor has it (every x86-64 does)
 // and portably elsewhere. Up works on 16 bytes at once; Sub, Average and Paeth
 // depend on the pixel just made, so they go pixel by pixel, SSE2 doing the four bytes

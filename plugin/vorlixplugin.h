@@ -1,5 +1,8 @@
-#ifndef VORLIXPLUGIN_H
-#define VORLIXPLUGIN_H
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+#ifndef VORLIX_PLUGIN_H
+#define VORLIX_PLUGIN_H
 
 #include <QImageIOPlugin>
 

@@ -1,5 +1,8 @@
-#ifndef JPEG2000ENCODER_H
-#define JPEG2000ENCODER_H
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+#ifndef VORLIX_JPEG2000ENCODER_H
+#define VORLIX_JPEG2000ENCODER_H
 
 // Small lossless JPEG 2000 streams made by OpenJPEG itself, for the tests and the
 // fuzzer's seeds: a known pattern of samples in any layout, as JP2 boxes or as a bare

@@ -1,7 +1,11 @@
-#ifndef TESTSUPPORT_H
-#define TESTSUPPORT_H
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
 
-#include "vorlixhandler_p.h"
+#ifndef VORLIX_TESTSUPPORT_H
+#define VORLIX_TESTSUPPORT_H
+
+// Helpers for every test program, the tool's included: nothing here needs the
+// plugin's code, only Qt.
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -10,25 +14,6 @@
 #include <QMutex>
 #include <QStringList>
 #include <QtTest>
-
-// Reaches the handler's index for tests.
-class VorlixTestAccess
-{
-public:
-    static const QVector<IconEntry> &icons(const VorlixHandler &h) { return h.icons; }
-    static const QVector<IconEntry> &masks(const VorlixHandler &h) { return h.masks; }
-    static int scanState(const VorlixHandler &h) { return h.scanState; }
-    static int currentIndex(const VorlixHandler &h) { return h.currentIndex; }
-    static bool ensureScanned(const VorlixHandler &h) { return h.ensureScanned(); }
-    static bool parse(VorlixHandler &h, const BlockHeader &header, qint64 position, quint32 variant)
-    {
-        return h.parseIconEntryInfo(header, position, variant);
-    }
-    static const IconEntry &findMask(const VorlixHandler &h, const IconEntry &icon)
-    {
-        return h.findMask(icon);
-    }
-};
 
 // Collects every warning logged while it lives, so that a test can compare the
 // exact texts and how often each appeared.
@@ -80,21 +65,6 @@ private:
     QStringList m_warnings;
 };
 
-// A handler reading from an in-memory copy of the bytes.
-struct BufferHandler
-{
-    explicit BufferHandler(const QByteArray &data, QIODevice::OpenMode mode = QIODevice::ReadOnly)
-        : bytes(data)
-    {
-        buffer.setBuffer(&bytes);
-        buffer.open(mode);
-        handler.setDevice(&buffer);
-    }
-    QByteArray bytes;
-    QBuffer buffer;
-    VorlixHandler handler;
-};
-
 // A readable buffer that says it cannot seek, as a pipe or a socket would.
 class SequentialBuffer : public QBuffer
 {
@@ -134,7 +104,6 @@ public:
     bool sequential = false;
 };
 
-// Loads the plugin from the build's plugin folder, as an installed Qt would.
 // Qt 6 readers refuse pictures above QImageReader::allocationLimit() (128 MiB unless
 // the program sets another), and the handler honours it; Qt 5 has no such limit. Sets
 // the limit for a scope, in megabytes, 0 for none.
@@ -163,6 +132,7 @@ private:
     int m_previous = 0;
 };
 
+// Loads the plugin from the build's plugin folder, as an installed Qt would.
 inline void usePluginFromBuildTree()
 {
     QCoreApplication::addLibraryPath(QStringLiteral(VORLIX_PLUGIN_ROOT));
@@ -205,6 +175,33 @@ inline bool samePixels(const QImage &actual, const QImage &expected, QString *wh
                 return false;
             }
     return true;
+}
+
+// A picture as a PNG stream, by Qt's writer.
+inline QByteArray pngBytes(const QImage &image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return out;
+}
+
+// A square picture with every kind of run and of transparency: opaque stretches, an
+// alpha ramp, noise; seed picks the noise.
+inline QImage testPicture(int side, quint32 seed = 1)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int(seed >> 16) & 0xff;
+            const int alpha = y < side / 4 ? 255 : y < side / 2 ? x * 255 / (side - 1) : noise;
+            const int red = x < side / 2 ? 200 : noise;
+            image.setPixel(x, y, qRgba(red, y * 255 / (side - 1), (x * y) & 0xff, alpha));
+        }
+    }
+    return image;
 }
 
 #define COMPARE_PIXELS(actual, expected)                                                           \

@@ -1,11 +1,13 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Icon families: the run coding of pixel planes, the layout of a written family and
 // its pictures read back through the reader.
 
 #include "family.h"
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "runencoder.h"
 #include "runlength.h"
-#include "testsupport.h"
 
 #include <QColorSpace>
 
@@ -16,23 +18,6 @@ QByteArray runs(const QByteArray &plane)
     QByteArray out;
     appendRuns(&out, reinterpret_cast<const uchar *>(plane.constData()), plane.size());
     return out;
-}
-
-// Stretches of one value, smooth ramps and noise, over partly transparent pixels:
-// every kind of run, and alpha from 0 to 255.
-QImage testPicture(int side, quint32 seed = 1)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            const int noise = int(seed >> 16) & 0xff;
-            const int alpha = y < side / 4 ? 255 : y < side / 2 ? x * 255 / (side - 1) : noise;
-            const int red = x < side / 2 ? 200 : noise;
-            image.setPixel(x, y, qRgba(red, y * 255 / (side - 1), (x * y) & 0xff, alpha));
-        }
-    }
-    return image;
 }
 
 QImage opaque(const QImage &image)
@@ -375,18 +360,18 @@ private slots:
         QTest::addColumn<QVector<FamilyPicture>>("pictures");
         QTest::addColumn<QString>("warning");
 
-        QTest::newRow("wrong size")
-            << QVector<FamilyPicture> { { osType("ic07"), testPicture(64) } }
-            << "encodeFamilyPicture(): Failed, a 64x64 picture does not fit \"ic07\" (128x128)";
+        QTest::newRow("wrong size") << QVector<FamilyPicture> {
+            { osType("ic07"), testPicture(64) }
+        } << QString::asprintf(IcnsWarning::DoesNotFit, "encodeFamily()", 64, 64, "ic07", 128, 128);
         QTest::newRow("no such slot")
             << QVector<FamilyPicture> { { osType("ICN#"), testPicture(32) } }
-            << "encodeFamily(): Failed, no slot for the type \"ICN#\"";
+            << QString::asprintf(IcnsWarning::NoSlot, "encodeFamily()", "ICN#");
         QTest::newRow("two for one slot") << QVector<FamilyPicture> {
             { osType("ic11"), testPicture(32) }, { osType("ic11"), testPicture(32) }
-        } << "encodeFamily(): Failed, two pictures for \"ic11\"";
-        QTest::newRow("null picture") << QVector<FamilyPicture> { { osType("ic04"), QImage() } }
-                                      << "encodeFamilyPicture(): Failed, a 0x0 picture does not "
-                                         "fit \"ic04\" (16x16)";
+        } << QString::asprintf(IcnsWarning::TwoPictures, "encodeFamily()", "ic11");
+        QTest::newRow("null picture")
+            << QVector<FamilyPicture> { { osType("ic04"), QImage() } }
+            << QString::asprintf(IcnsWarning::DoesNotFit, "encodeFamily()", 0, 0, "ic04", 16, 16);
     }
 
     void refusals()

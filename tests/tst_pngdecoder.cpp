@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The PNG decoder for icon pictures against Qt's own PNG reader: every stream it
 // takes must come out exactly as QImage::fromData gives it, and every stream outside
 // its plain case must be handed to Qt.
@@ -29,11 +32,11 @@ QByteArray header(quint32 w, quint32 h, int colourType, int depth = 8, int inter
     fields += char(colourType);
     fields += QByteArray(2, '\0');
     fields += char(interlace);
-    return pngChunk("IHDR", fields);
+    return Icns::pngChunk("IHDR", fields);
 }
 
 const QByteArray Signature = Icns::hex("89504E470D0A1A0A");
-const QByteArray End = pngChunk("IEND", {});
+const QByteArray End = Icns::pngChunk("IEND", {});
 
 // Rows of noise, the filter of row y being y % 5 (or `filter`), so that every filter
 // meets every kind of neighbour.
@@ -57,7 +60,7 @@ int bytesPerPixel(int colourType)
 
 QByteArray imageData(int w, int h, int colourType)
 {
-    return pngChunk("IDAT", zlibOf(noiseRows(w, h, bytesPerPixel(colourType))));
+    return Icns::pngChunk("IDAT", zlibOf(noiseRows(w, h, bytesPerPixel(colourType))));
 }
 
 // A whole stream: header, the chunks before the pixel data, the pixel data, the
@@ -74,7 +77,7 @@ QByteArray palette(int entries)
     QByteArray colours;
     for (int i = 0; i < entries; ++i)
         colours += QByteArray(1, char(i * 7)) + char(255 - i) + char(i * 3);
-    return pngChunk("PLTE", colours);
+    return Icns::pngChunk("PLTE", colours);
 }
 
 QByteArray withBadCrc(QByteArray chunk)
@@ -85,24 +88,24 @@ QByteArray withBadCrc(QByteArray chunk)
 
 QByteArray text(const QByteArray &key, const QByteArray &value)
 {
-    return pngChunk("tEXt", key + '\0' + value);
+    return Icns::pngChunk("tEXt", key + '\0' + value);
 }
 
 QByteArray compressedText(const QByteArray &key, const QByteArray &value, char method = 0)
 {
-    return pngChunk("zTXt", key + '\0' + method + zlibOf(value));
+    return Icns::pngChunk("zTXt", key + '\0' + method + zlibOf(value));
 }
 
 QByteArray internationalText(const QByteArray &key, const QByteArray &value, bool compressed)
 {
-    return pngChunk("iTXt",
+    return Icns::pngChunk("iTXt",
         key + '\0' + char(compressed) + '\0' + "en" + '\0' + "Titel" + '\0'
             + (compressed ? zlibOf(value) : value));
 }
 
 QByteArray gammaChunk(quint32 value)
 {
-    return pngChunk("gAMA", Icns::be32(value));
+    return Icns::pngChunk("gAMA", Icns::be32(value));
 }
 
 QByteArray chromaticities(std::initializer_list<quint32> values)
@@ -110,7 +113,7 @@ QByteArray chromaticities(std::initializer_list<quint32> values)
     QByteArray data;
     for (quint32 v : values)
         data += Icns::be32(v);
-    return pngChunk("cHRM", data);
+    return Icns::pngChunk("cHRM", data);
 }
 
 const std::initializer_list<quint32> SrgbPoints
@@ -118,7 +121,7 @@ const std::initializer_list<quint32> SrgbPoints
 
 QByteArray resolution(quint32 x, quint32 y, int unit)
 {
-    return pngChunk("pHYs", Icns::be32(x) + Icns::be32(y) + char(unit));
+    return Icns::pngChunk("pHYs", Icns::be32(x) + Icns::be32(y) + char(unit));
 }
 
 // Qt's own profile of a colour space, with its description tag renamed where it
@@ -137,7 +140,7 @@ QByteArray profile(bool described = true)
 
 QByteArray profileChunk(const QByteArray &icc, const QByteArray &name = "Display P3")
 {
-    return pngChunk("iCCP", name + '\0' + '\0' + zlibOf(icc));
+    return Icns::pngChunk("iCCP", name + '\0' + '\0' + zlibOf(icc));
 }
 
 // The same picture as Qt writes it, which carries the colour space's description (as
@@ -222,20 +225,22 @@ private slots:
         for (int filter = 0; filter <= 4; ++filter) {
             const QByteArray raw = noiseRows(9, 6, 4, filter);
             row("RGBA, filter " + QByteArray::number(filter),
-                Signature + header(9, 6, 6) + pngChunk("IDAT", zlibOf(raw)) + End, true);
+                Signature + header(9, 6, 6) + Icns::pngChunk("IDAT", zlibOf(raw)) + End, true);
         }
         row("RGBA as Qt writes it", Icns::png(40, 30, qRgba(200, 100, 50, 128)), true);
         row("palette of 10, larger indices", stream(3, palette(10)), true);
-        row("palette, shorter tRNS", stream(3, palette(10) + pngChunk("tRNS", "\x10\x80\xff")),
+        row("palette, shorter tRNS",
+            stream(3, palette(10) + Icns::pngChunk("tRNS", "\x10\x80\xff")), true);
+        row("palette, full tRNS", stream(3, palette(3) + Icns::pngChunk("tRNS", "\x10\x80\x00")),
             true);
-        row("palette, full tRNS", stream(3, palette(3) + pngChunk("tRNS", "\x10\x80\x00")), true);
-        row("palette, tRNS longer", stream(3, palette(2) + pngChunk("tRNS", "\x10\x80\xff")),
+        row("palette, tRNS longer", stream(3, palette(2) + Icns::pngChunk("tRNS", "\x10\x80\xff")),
             false);
-        row("palette, tRNS before PLTE", stream(3, pngChunk("tRNS", "\x10") + palette(4)), false);
+        row("palette, tRNS before PLTE", stream(3, Icns::pngChunk("tRNS", "\x10") + palette(4)),
+            false);
         row("palette, no PLTE", stream(3), false);
         row("palette, PLTE after IDAT", stream(3, {}, palette(4)), false);
-        row("RGB with tRNS", stream(2, pngChunk("tRNS", Icns::hex("000100020003"))), false);
-        row("RGBA with tRNS", stream(6, pngChunk("tRNS", Icns::hex("000100020003"))), false);
+        row("RGB with tRNS", stream(2, Icns::pngChunk("tRNS", Icns::hex("000100020003"))), false);
+        row("RGBA with tRNS", stream(6, Icns::pngChunk("tRNS", Icns::hex("000100020003"))), false);
         row("RGB with a suggested palette", stream(2, palette(4)), false);
         row("grey", stream(0), false);
         row("16-bit RGBA", Signature + header(2, 2, 6, 16) + imageData(4, 2, 6) + End, false);
@@ -245,8 +250,8 @@ private slots:
         row("no colour chunk", rgba, true);
         for (int intent = 0; intent <= 3; ++intent)
             row("sRGB intent " + QByteArray::number(intent),
-                stream(6, pngChunk("sRGB", QByteArray(1, char(intent)))), true);
-        row("sRGB intent 4", stream(6, pngChunk("sRGB", "\x04")), false);
+                stream(6, Icns::pngChunk("sRGB", QByteArray(1, char(intent)))), true);
+        row("sRGB intent 4", stream(6, Icns::pngChunk("sRGB", "\x04")), false);
         row("gAMA", stream(6, gammaChunk(45455)), true);
         row("gAMA 1.0", stream(6, gammaChunk(100000)), true);
         row("gAMA with sRGB's cHRM", stream(6, gammaChunk(45455) + chromaticities(SrgbPoints)),
@@ -262,12 +267,14 @@ private slots:
         row("gAMA too small", stream(6, gammaChunk(10)), false);
         row("gAMA twice", stream(6, gammaChunk(45455) + gammaChunk(50000)), false);
         row("gAMA after PLTE", stream(3, palette(4) + gammaChunk(45455)), false);
-        row("sRGB and gAMA", stream(6, pngChunk("sRGB", "\x00") + gammaChunk(45455)), false);
+        row("sRGB and gAMA", stream(6, Icns::pngChunk("sRGB", "\x00") + gammaChunk(45455)), false);
         row("iCCP", stream(6, profileChunk(profile())), true);
         row("iCCP without a description", stream(6, profileChunk(profile(false), "Fancy")),
             QT_VERSION >= QT_VERSION_CHECK(6, 0, 0));
-        row("iCCP then sRGB", stream(6, profileChunk(profile()) + pngChunk("sRGB", "\x00")), false);
-        row("sRGB then iCCP", stream(6, pngChunk("sRGB", "\x00") + profileChunk(profile())), false);
+        row("iCCP then sRGB", stream(6, profileChunk(profile()) + Icns::pngChunk("sRGB", "\x00")),
+            false);
+        row("sRGB then iCCP", stream(6, Icns::pngChunk("sRGB", "\x00") + profileChunk(profile())),
+            false);
         QByteArray broken = profile();
         broken[36] = 'x'; // not 'acsp'
         row("iCCP that libpng refuses", stream(6, profileChunk(broken)), false);
@@ -282,7 +289,7 @@ private slots:
             true);
         row("tEXt empty key", stream(6, text("", "nameless")), true);
         row("tEXt long key", stream(6, text(QByteArray(100, 'k'), "long")), true);
-        row("tEXt without separator", stream(6, pngChunk("tEXt", "Lonely")), true);
+        row("tEXt without separator", stream(6, Icns::pngChunk("tEXt", "Lonely")), true);
         row("tEXt Latin-1 and NUL", stream(6, text("Caf\xe9", QByteArray("na\xefve\0rest", 10))),
             true);
         row("zTXt",
@@ -291,8 +298,8 @@ private slots:
             true);
         row("zTXt with NUL", stream(6, compressedText("Cut", QByteArray("one\0two", 7))), true);
         row("zTXt other method", stream(6, compressedText("Odd", "text", 1)), false);
-        row("zTXt damaged", stream(6, pngChunk("zTXt", QByteArray("Key\0\0", 5) + "nonsense")),
-            false);
+        row("zTXt damaged",
+            stream(6, Icns::pngChunk("zTXt", QByteArray("Key\0\0", 5) + "nonsense")), false);
         row("iTXt",
             stream(6,
                 internationalText("Title",
@@ -322,7 +329,7 @@ private slots:
         row("pHYs huge", stream(6, resolution(0x90000000u, 1, 1)), true);
         row("pHYs after IDAT", stream(6, {}, resolution(2835, 2835, 1)), false);
         row("pHYs twice", stream(6, resolution(2835, 2835, 1) + resolution(1, 1, 1)), false);
-        row("oFFs", stream(6, pngChunk("oFFs", Icns::be32(3) + Icns::be32(4) + '\0')), false);
+        row("oFFs", stream(6, Icns::pngChunk("oFFs", Icns::be32(3) + Icns::be32(4) + '\0')), false);
 
         // Damage and odd layouts.
         const QByteArray pixels = imageData(5, 4, 6);
@@ -333,31 +340,32 @@ private slots:
         row("no IEND", top + pixels, false);
         row("IEND without CRC", top + pixels + End.left(8), false);
         row("bytes after IEND", rgba + "trailing", true);
-        row("unknown ancillary chunk", stream(6, pngChunk("vpAg", "12345678")), true);
-        row("bad eXIf", stream(6, pngChunk("eXIf", "XX")), true);
-        row("unknown critical chunk", stream(6, pngChunk("CgBI", "1234")), false);
-        row("reserved bit", stream(6, pngChunk("abcd", "1234")), false);
+        row("unknown ancillary chunk", stream(6, Icns::pngChunk("vpAg", "12345678")), true);
+        row("bad eXIf", stream(6, Icns::pngChunk("eXIf", "XX")), true);
+        row("unknown critical chunk", stream(6, Icns::pngChunk("CgBI", "1234")), false);
+        row("reserved bit", stream(6, Icns::pngChunk("abcd", "1234")), false);
         row("IDAT split by tEXt",
-            top + pngChunk("IDAT", zlibOf(noiseRows(5, 4, 4)).left(10)) + text("a", "b")
-                + pngChunk("IDAT", zlibOf(noiseRows(5, 4, 4)).mid(10)) + End,
+            top + Icns::pngChunk("IDAT", zlibOf(noiseRows(5, 4, 4)).left(10)) + text("a", "b")
+                + Icns::pngChunk("IDAT", zlibOf(noiseRows(5, 4, 4)).mid(10)) + End,
             false);
         const QByteArray deflated = zlibOf(noiseRows(5, 4, 4));
         QByteArray pieces;
         for (int at = 0; at < deflated.size(); at += 7)
-            pieces += pngChunk("IDAT", deflated.mid(at, 7));
-        row("IDAT in pieces", top + pngChunk("IDAT", {}) + pieces + End, true);
-        row("bytes after the zlib stream", top + pngChunk("IDAT", deflated + "xx") + End, false);
+            pieces += Icns::pngChunk("IDAT", deflated.mid(at, 7));
+        row("IDAT in pieces", top + Icns::pngChunk("IDAT", {}) + pieces + End, true);
+        row("bytes after the zlib stream", top + Icns::pngChunk("IDAT", deflated + "xx") + End,
+            false);
         QByteArray adler = deflated;
         adler[adler.size() - 1] = char(adler.at(adler.size() - 1) ^ 1);
-        row("bad Adler-32", top + pngChunk("IDAT", adler) + End, false);
-        row("one row short", top + pngChunk("IDAT", zlibOf(noiseRows(5, 3, 4))) + End, false);
-        row("one row long", top + pngChunk("IDAT", zlibOf(noiseRows(5, 5, 4))) + End, false);
+        row("bad Adler-32", top + Icns::pngChunk("IDAT", adler) + End, false);
+        row("one row short", top + Icns::pngChunk("IDAT", zlibOf(noiseRows(5, 3, 4))) + End, false);
+        row("one row long", top + Icns::pngChunk("IDAT", zlibOf(noiseRows(5, 5, 4))) + End, false);
         QByteArray filter5 = noiseRows(5, 4, 4);
         filter5[21] = 5;
-        row("filter type 5", top + pngChunk("IDAT", zlibOf(filter5)) + End, false);
+        row("filter type 5", top + Icns::pngChunk("IDAT", zlibOf(filter5)) + End, false);
         QByteArray dictionary = deflated;
         dictionary[1] = char(0xbb); // FDICT set, check bits still right
-        row("preset dictionary", top + pngChunk("IDAT", dictionary) + End, false);
+        row("preset dictionary", top + Icns::pngChunk("IDAT", dictionary) + End, false);
         row("chunk longer than the stream", top + pixels.left(pixels.size() - 4), false);
     }
 
@@ -390,7 +398,8 @@ private slots:
         const quint32 adler = quint32(adler32(adler32(0, nullptr, 0),
             reinterpret_cast<const Bytef *>(rows.constData()), uInt(rows.size())));
         const QByteArray zlibStream = Icns::hex("7801") + deflated + Icns::be32(adler);
-        const QByteArray bytes = Signature + header(16, 5, 6) + pngChunk("IDAT", zlibStream) + End;
+        const QByteArray bytes
+            = Signature + header(16, 5, 6) + Icns::pngChunk("IDAT", zlibStream) + End;
 
         QByteArray inflated(rows.size(), '\0');
         uLongf size = uLongf(inflated.size());

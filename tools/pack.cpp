@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix pack: an app icon from .iconset folders, pictures and icon files, written
 // by the handler library's family writer.
 
@@ -6,7 +9,7 @@
 #include "console.h"
 #include "pictures.h"
 #include "slots.h"
-#include "vorlixhandler_p.h"
+#include "typecode.h"
 
 #include <QCommandLineParser>
 #include <QDir>
