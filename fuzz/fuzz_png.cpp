@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -28,17 +29,12 @@ namespace {
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
-quint32 bigEndian32(const uchar *bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
-}
-
 // Sets the CRC of every whole chunk after the signature, up to IEND.
 void fixCrcs(uchar *data, size_t size)
 {
     size_t at = 8;
     while (at + 12 <= size) {
-        const quint32 length = bigEndian32(data + at);
+        const quint32 length = qFromBigEndian<quint32>(data + at);
         if (length > size - at - 12)
             break;
         const quint32 crc = crc32Of(data + at + 4, length + 4);
@@ -62,15 +58,15 @@ bool zlibInflates(const QByteArray &stream)
     const auto *data = reinterpret_cast<const uchar *>(stream.constData());
     QByteArray joined;
     for (int at = 8; at + 12 <= stream.size();) {
-        const quint32 length = bigEndian32(data + at);
+        const quint32 length = qFromBigEndian<quint32>(data + at);
         if (length > quint32(stream.size() - at - 12))
             break;
         if (memcmp(data + at + 4, "IDAT", 4) == 0)
             joined.append(stream.constData() + at + 8, int(length));
         at += 12 + int(length);
     }
-    const quint32 width = bigEndian32(data + 16);
-    const quint32 height = bigEndian32(data + 20);
+    const quint32 width = qFromBigEndian<quint32>(data + 16);
+    const quint32 height = qFromBigEndian<quint32>(data + 20);
     const int pixelBytes = data[25] == 6 ? 4 : data[25] == 2 ? 3 : 1;
     QByteArray raw(int(height * (1 + size_t(width) * pixelBytes)), '\0');
     uLongf produced = uLongf(raw.size());
@@ -90,7 +86,7 @@ bool mutateRows(
     const auto *p = reinterpret_cast<const uchar *>(stream.constData());
     int at = 8;
     while (at + 12 <= stream.size()) {
-        const quint32 length = bigEndian32(p + at);
+        const quint32 length = qFromBigEndian<quint32>(p + at);
         if (length > quint32(stream.size() - at - 12))
             return false;
         const QByteArray chunk = stream.mid(at, 12 + int(length));

@@ -21,15 +21,12 @@
 #include <QImageReader>
 #endif
 
+#include <QtEndian>
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-quint32 bigEndian32(const uchar *bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
-}
 
 constexpr quint32 MaxSide = 4096;
 // libpng refuses any chunk but IDAT above this.
@@ -56,8 +53,8 @@ bool readGeometry(const uchar *start, Geometry *geometry)
         = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R' };
     if (memcmp(start, header, sizeof header) != 0)
         return false;
-    const quint32 width = bigEndian32(start + 16);
-    const quint32 height = bigEndian32(start + 20);
+    const quint32 width = qFromBigEndian<quint32>(start + 16);
+    const quint32 height = qFromBigEndian<quint32>(start + 20);
     const int colourType = start[25];
     if (width < 1 || width > MaxSide || height < 1 || height > MaxSide || start[24] != 8
         || (colourType != Rgb && colourType != Palette && colourType != Rgba) || start[26] != 0
@@ -101,7 +98,7 @@ bool walkChunks(const uchar *data, qint64 size, const Geometry &geometry, Chunks
         if (size - at < 12)
             return false;
         const uchar *chunk = data + at;
-        const quint32 length = bigEndian32(chunk);
+        const quint32 length = qFromBigEndian<quint32>(chunk);
         const char *type = reinterpret_cast<const char *>(chunk + 4);
         if (length > 0x7fffffffu || length > size - at - 12)
             return false;
@@ -109,7 +106,7 @@ bool walkChunks(const uchar *data, qint64 size, const Geometry &geometry, Chunks
         if (!isLetter(chunk[4]) || !isLetter(chunk[5]) || !(chunk[6] >= 'A' && chunk[6] <= 'Z')
             || !isLetter(chunk[7]))
             return false;
-        if (crc32Of(chunk + 4, length + 4) != bigEndian32(chunk + 8 + length))
+        if (crc32Of(chunk + 4, length + 4) != qFromBigEndian<quint32>(chunk + 8 + length))
             return false;
         const uchar *body = chunk + 8;
         at += 12 + qint64(length);

@@ -13,15 +13,11 @@
 
 #include <QColorSpace>
 #include <QPointF>
+#include <QtEndian>
 
 #include <cstring>
 
 namespace {
-
-quint32 bigEndian32(const uchar *bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
-}
 
 bool isType(const char *type, const char *name)
 {
@@ -53,7 +49,7 @@ bool isAcceptableProfile(const QByteArray &profile)
 {
     const auto *p = reinterpret_cast<const uchar *>(profile.constData());
     const quint32 length = quint32(profile.size());
-    if (length < 132 || bigEndian32(p) != length || (p[8] > 3 && length % 4 != 0))
+    if (length < 132 || qFromBigEndian<quint32>(p) != length || (p[8] > 3 && length % 4 != 0))
         return false;
     const char *deviceClass = profile.constData() + 12;
     const bool knownClass = isType(deviceClass, "scnr") || isType(deviceClass, "mntr")
@@ -61,15 +57,15 @@ bool isAcceptableProfile(const QByteArray &profile)
     const char *connection = profile.constData() + 20;
     if (!knownClass || !isType(profile.constData() + 16, "RGB ")
         || !(isType(connection, "XYZ ") || isType(connection, "Lab "))
-        || !isType(profile.constData() + 36, "acsp") || bigEndian32(p + 64) > 3)
+        || !isType(profile.constData() + 36, "acsp") || qFromBigEndian<quint32>(p + 64) > 3)
         return false;
-    const quint32 tags = bigEndian32(p + 128);
+    const quint32 tags = qFromBigEndian<quint32>(p + 128);
     if (tags > (length - 132) / 12)
         return false;
     for (quint32 i = 0; i < tags; ++i) {
         const uchar *tag = p + 132 + 12 * i;
-        const quint32 start = bigEndian32(tag + 4);
-        const quint32 size = bigEndian32(tag + 8);
+        const quint32 start = qFromBigEndian<quint32>(tag + 4);
+        const quint32 size = qFromBigEndian<quint32>(tag + 8);
         if (start % 4 != 0 || start > length || size > length - start)
             return false;
     }
@@ -84,7 +80,7 @@ bool isAcceptableProfile(const QByteArray &profile)
 bool hasDescription(const QByteArray &profile)
 {
     const auto *p = reinterpret_cast<const uchar *>(profile.constData());
-    const quint32 tags = bigEndian32(p + 128);
+    const quint32 tags = qFromBigEndian<quint32>(p + 128);
     const uchar *found = nullptr;
     for (quint32 i = 0; i < tags; ++i) {
         const uchar *tag = p + 132 + 12 * i;
@@ -96,19 +92,19 @@ bool hasDescription(const QByteArray &profile)
     }
     if (!found)
         return false;
-    const quint32 size = bigEndian32(found + 8);
-    const uchar *data = p + bigEndian32(found + 4);
+    const quint32 size = qFromBigEndian<quint32>(found + 8);
+    const uchar *data = p + qFromBigEndian<quint32>(found + 4);
     if (size >= 12 && memcmp(data, "desc", 4) == 0) {
         // An ICC v2 text: its length counts a closing NUL.
-        const quint32 count = bigEndian32(data + 8);
+        const quint32 count = qFromBigEndian<quint32>(data + 8);
         return count >= 2 && count <= size - 12 && data[12 + count - 1] == 0;
     }
     if (size >= 28 && memcmp(data, "mluc", 4) == 0) {
         // An ICC v4 list of UTF-16 texts: Qt takes the first.
-        const quint32 records = bigEndian32(data + 8);
-        const quint32 textSize = bigEndian32(data + 20);
-        const quint32 textStart = bigEndian32(data + 24);
-        return records >= 1 && bigEndian32(data + 12) == 12 && textSize >= 2
+        const quint32 records = qFromBigEndian<quint32>(data + 8);
+        const quint32 textSize = qFromBigEndian<quint32>(data + 20);
+        const quint32 textStart = qFromBigEndian<quint32>(data + 24);
+        return records >= 1 && qFromBigEndian<quint32>(data + 12) == 12 && textSize >= 2
             && (textSize | textStart) % 2 == 0 && textStart <= size && textSize <= size - textStart;
     }
     return false;
@@ -144,14 +140,14 @@ bool PngMetadata::read(const char *type, const uchar *data, quint32 length, PngC
     if (isType(type, "gAMA")) {
         if (m_gamma != 0 || length != 4)
             return false;
-        m_gamma = bigEndian32(data);
+        m_gamma = qFromBigEndian<quint32>(data);
         return m_gamma >= 16 && m_gamma <= 625000000;
     }
     if (isType(type, "cHRM")) {
         if (m_chromaticities || length != 32)
             return false;
         for (int i = 0; i < 8; ++i)
-            if (bigEndian32(data + 4 * i) != SrgbChromaticities[i])
+            if (qFromBigEndian<quint32>(data + 4 * i) != SrgbChromaticities[i])
                 return false;
         m_chromaticities = true;
         return true;
@@ -160,8 +156,8 @@ bool PngMetadata::read(const char *type, const uchar *data, quint32 length, PngC
         if (m_resolution || place.afterImageData || length != 9 || data[8] > 1)
             return false;
         m_resolution = true;
-        m_dotsX = bigEndian32(data);
-        m_dotsY = bigEndian32(data + 4);
+        m_dotsX = qFromBigEndian<quint32>(data);
+        m_dotsY = qFromBigEndian<quint32>(data + 4);
         m_unit = data[8];
         return true;
     }
