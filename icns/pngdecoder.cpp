@@ -29,6 +29,9 @@
 namespace {
 
 constexpr quint32 MaxSide = 4096;
+// The stream is read whole: at most the rows of the largest picture stored without
+// compression (64 MiB) and room for its other chunks.
+constexpr qint64 MaxStreamBytes = 96 * 1024 * 1024;
 // libpng refuses any chunk but IDAT above this.
 constexpr quint32 MaxChunkBytes = 8000000;
 
@@ -319,7 +322,7 @@ bool decodePlainPng(QByteArray stream, QImage *image)
 
 bool readPlainPng(QIODevice *device, qint64 offset, qint64 length, QImage *image)
 {
-    if (device->pos() != offset && !device->seek(offset))
+    if (length > MaxStreamBytes || (device->pos() != offset && !device->seek(offset)))
         return false;
     if (!isPlainPngHeader(device->peek(33)))
         return false;

@@ -166,9 +166,11 @@ bool PngMetadata::read(const char *type, const uchar *data, quint32 length, PngC
     // Exif data is checked by libpng and never used by Qt's reader.
     if (isType(type, "eXIf"))
         return true;
-    // The other chunks libpng knows are left to Qt; chunks it does not know it skips.
-    static const char *const known[]
-        = { "bKGD", "hIST", "oFFs", "pCAL", "sBIT", "sCAL", "sPLT", "tIME", "tRNS" };
+    // The other chunks libpng knows are left to Qt, and so are those that other
+    // libpng builds read (animation, and the colour chunks of PNG's third edition);
+    // chunks it does not know it skips.
+    static const char *const known[] = { "bKGD", "hIST", "oFFs", "pCAL", "sBIT", "sCAL", "sPLT",
+        "tIME", "acTL", "fcTL", "fdAT", "cICP", "mDCv", "cLLi" };
     for (const char *name : known)
         if (isType(type, name))
             return false;

@@ -330,6 +330,8 @@ private slots:
         row("pHYs after IDAT", stream(6, {}, resolution(2835, 2835, 1)), false);
         row("pHYs twice", stream(6, resolution(2835, 2835, 1) + resolution(1, 1, 1)), false);
         row("oFFs", stream(6, Icns::pngChunk("oFFs", Icns::be32(3) + Icns::be32(4) + '\0')), false);
+        row("cICP", stream(6, Icns::pngChunk("cICP", Icns::hex("01010D01"))), false);
+        row("acTL", stream(6, Icns::pngChunk("acTL", Icns::be32(1) + Icns::be32(0))), false);
 
         // Damage and odd layouts.
         const QByteArray pixels = imageData(5, 4, 6);
