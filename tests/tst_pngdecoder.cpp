@@ -454,5 +454,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PngDecoderTest)
+QTEST_GUILESS_MAIN(PngDecoderTest)
 #include "tst_pngdecoder.moc"
