@@ -326,7 +326,12 @@ bool readPlainPng(QIODevice *device, qint64 offset, qint64 length, QImage *image
         return false;
     if (!isPlainPngHeader(device->peek(33)))
         return false;
-    if (decodePlainPng(device->read(length), image))
+    // Read into an array of the stream's size: QIODevice::read(qint64) may hold more
+    // while it reads.
+    QByteArray stream(int(length), Qt::Uninitialized);
+    const qint64 got = device->read(stream.data(), length);
+    stream.resize(int(qMax<qint64>(got, 0)));
+    if (decodePlainPng(std::move(stream), image))
         return true;
     device->seek(offset);
     return false;
