@@ -15,8 +15,9 @@
 //    1024 px palette one: the plugin reading an icon file that holds the stream, the
 //    decoder alone, and QImage::fromData.
 // 2. Whole modern icon files, every picture read by the format library (the index
-//    made, then readPicture), against the same with PNG pictures read as before this
-//    decoder: through Qt's reader on a window onto the payload.
+//    made, then readPicture), against the same with the PNG pictures read by Qt's
+//    reader on a window onto the payload, the way every PNG stream the decoder
+//    declines is read.
 
 #include "benchsupport.h"
 #include "devicewindow.h"
@@ -152,9 +153,9 @@ void oneStream(const Stream &stream, int rounds)
                                    : "  DIFFERS");
 }
 
-// The format library reading every picture of a file, as the handler does; `before`
-// reads PNG pictures as it did before it had its own decoder.
-void readAll(const QByteArray &file, bool before)
+// The format library reading every picture of a file, as the handler does; with
+// `qtReader` the PNG pictures go to Qt's reader, as declined streams do.
+void readAll(const QByteArray &file, bool qtReader)
 {
     QBuffer buffer;
     buffer.setData(file);
@@ -164,7 +165,7 @@ void readAll(const QByteArray &file, bool before)
     for (int i = 0; i < index.icons.size(); ++i) {
         const IconEntry &entry = index.icons.at(i);
         QImage image;
-        if (before && entry.dataFormat == IconEntry::FormatPng) {
+        if (qtReader && entry.dataFormat == IconEntry::FormatPng) {
             PngWindow window(&buffer, entry.dataOffset,
                 qMin<qint64>(entry.dataLength, buffer.size() - entry.dataOffset));
             QImageReader reader(&window, "png");
@@ -187,11 +188,11 @@ void wholeFiles(int rounds)
             continue;
         const QByteArray bytes = file.readAll();
         QVector<Contender> contenders {
-            { "now", nullptr, [&] { readAll(bytes, false); } },
-            { "before", nullptr, [&] { readAll(bytes, true); } },
+            { "decoder", nullptr, [&] { readAll(bytes, false); } },
+            { "Qt's reader", nullptr, [&] { readAll(bytes, true); } },
         };
         runSideBySide(contenders, rounds);
-        std::printf("%-40s every picture: now %.0f us, before %.0f us, now / before %.3f\n", name,
+        std::printf("%-40s every picture: decoder %.0f us, Qt's reader %.0f us, ratio %.3f\n", name,
             medianMicroseconds(contenders[0]), medianMicroseconds(contenders[1]),
             median(ratios(contenders[0], contenders[1])));
     }
