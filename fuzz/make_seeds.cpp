@@ -13,24 +13,6 @@ using namespace Icns;
 
 namespace {
 
-// One run-length plane of `pixels` values, all `value`, as repeat runs.
-QByteArray rlePlane(int pixels, quint8 value)
-{
-    QByteArray out;
-    while (pixels > 0) {
-        const int run = qMin(pixels, 130);
-        if (run >= 3) {
-            out += char(run + 125);
-            out += char(value);
-        } else {
-            out += char(run - 1);
-            out += QByteArray(run, char(value));
-        }
-        pixels -= run;
-    }
-    return out;
-}
-
 QByteArray rle24(int side)
 {
     return rlePlane(side * side, 0x20) + rlePlane(side * side, 0x40) + rlePlane(side * side, 0x60);

@@ -4,6 +4,7 @@
 #include "vorlixhandler_p.h"
 
 #include "family.h"
+#include "picker.h"
 
 #include <QIODevice>
 #include <QVariant>
@@ -104,15 +105,20 @@ bool VorlixHandler::canRead() const
 
 bool VorlixHandler::supportsOption(ImageOption option) const
 {
-    // Size and ImageFormat let a program pick the picture it wants before decoding any.
+    // Size and ImageFormat let a program pick the picture it wants before decoding any;
+    // ScaledSize lets it say what size it wants.
     return option == SubType || option == SupportedSubTypes || option == Size
-        || option == ImageFormat;
+        || option == ImageFormat || option == ScaledSize;
 }
 
 void VorlixHandler::setOption(ImageOption option, const QVariant &value)
 {
     if (option == SubType)
         writeType = value.toByteArray();
+    if (option == ScaledSize) {
+        const QSize size = value.toSize();
+        scaledSize = size.isValid() && !size.isEmpty() ? size : QSize();
+    }
 }
 
 QVariant VorlixHandler::option(ImageOption option) const
@@ -122,6 +128,8 @@ QVariant VorlixHandler::option(ImageOption option) const
     // What can be written needs no device.
     if (option == SupportedSubTypes)
         return QVariant::fromValue(writableTypes());
+    if (option == ScaledSize)
+        return scaledSize;
     if (!ensureScanned())
         return {};
     const int count = imageCount();
@@ -154,7 +162,25 @@ bool VorlixHandler::jumpToImage(int imageNumber)
     if (imageNumber < 0 || imageNumber >= count)
         return false;
     currentIndex = imageNumber;
+    pictureChosen = true;
     return true;
+}
+
+int VorlixHandler::currentImageNumber() const
+{
+    return currentIndex;
+}
+
+int VorlixHandler::bestPicture(const QSize &wanted) const
+{
+    if (!ensureScanned())
+        return -1;
+    // A picture whose format is unknown is one this build cannot read.
+    QVector<QSize> sizes(icons.size());
+    for (int i = 0; i < icons.size(); ++i)
+        if (icons.at(i).variant == 0 && pictureFormat(icons.at(i)).isValid())
+            sizes[i] = pictureSize(icons.at(i)).toSize();
+    return pickPicture(icons, sizes, wanted);
 }
 
 bool VorlixHandler::jumpToNextImage()

@@ -170,6 +170,11 @@ public:
     bool jumpToNextImage() override;
     bool jumpToImage(int imageNumber) override;
     int imageCount() const override;
+    int currentImageNumber() const override;
+
+    // The picture that best serves a picture of `wanted` size (picker.h), among those
+    // this build can read; -1 when there is none.
+    int bestPicture(const QSize &wanted) const;
 
     static bool canRead(QIODevice *device);
 
@@ -203,6 +208,11 @@ private:
     // The type code asked for on writing (QImageWriter::setSubType); empty for the
     // type that follows from the picture's size.
     QByteArray writeType;
+    // The size a program wants its pictures at (ScaledSize); invalid for none. Until
+    // the program chooses a picture itself, read() serves that size with the picture
+    // that fits it best.
+    QSize scaledSize;
+    bool pictureChosen = false;
 
     friend class VorlixTestAccess;
 };

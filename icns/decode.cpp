@@ -4,6 +4,7 @@
 
 #include "devicewindow.h"
 #include "jpeg2000.h"
+#include "picker.h"
 #include "pixels.h"
 #include "png.h"
 #include "runlength.h"
@@ -141,7 +142,12 @@ bool VorlixHandler::read(QImage *image)
     // A well-formed root with no picture blocks indexes to nothing.
     if (currentIndex < 0 || currentIndex >= icons.size())
         return false;
-    const IconEntry &entry = icons.at(currentIndex);
+    // A program that wants a size and has chosen no picture gets the one that serves
+    // that size best; the current picture stays what it was.
+    int index = currentIndex;
+    if (scaledSize.isValid() && !pictureChosen)
+        index = qMax(bestPicture(scaledSize), 0);
+    const IconEntry &entry = icons.at(index);
 
     QIODevice *dev = device();
     QDataStream stream(dev);
@@ -211,6 +217,8 @@ bool VorlixHandler::read(QImage *image)
     }
     }
 
+    if (scaledSize.isValid())
+        result = scaledPicture(result, scaledSize);
     *image = result;
     return !result.isNull();
 }

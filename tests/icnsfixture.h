@@ -98,6 +98,25 @@ inline QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
+// One run-length plane of `pixels` values, all `value`: repeat runs of up to 130, a
+// literal run for a rest below 3.
+inline QByteArray rlePlane(int pixels, quint8 value)
+{
+    QByteArray out;
+    while (pixels > 0) {
+        const int run = qMin(pixels, 130);
+        if (run >= 3) {
+            out += char(run + 125);
+            out += char(value);
+        } else {
+            out += char(run - 1);
+            out += QByteArray(run, char(value));
+        }
+        pixels -= run;
+    }
+    return out;
+}
+
 // A PNG stream of a w x h picture in one colour.
 inline QByteArray png(int w, int h, QRgb colour = qRgba(10, 20, 30, 255))
 {
