@@ -4,51 +4,33 @@
 
 #include "devicewindow.h"
 #include "jpeg2000.h"
-#include "picker.h"
+#include "picture.h"
+#include "picturelimits.h"
 #include "pixels.h"
 #include "png.h"
 #include "runlength.h"
 #include "subtype.h"
-#include "vorlixhandler_p.h"
+#include "warnings.h"
 
 #include <QImageReader>
 
 namespace {
 
-bool exceedsLimit(qint64 width, qint64 height)
-{
-    return width * height * 4 > MaxImageBytes;
-}
-
 void warnTooLarge(qint64 width, qint64 height, quint32 ostype)
 {
-    qWarning("VorlixHandler::read(): Failed, image of %lldx%lld pixels exceeds the limit of "
-             "%lld MiB. OSType: \"%s\"",
-        width, height, MaxImageBytes / (1024 * 1024), osTypeText(ostype).constData());
+    qCWarning(lcIcns, IcnsWarning::TooLarge, width, height, MaxImageBytes / (1024 * 1024),
+        osTypeText(ostype).constData());
 }
 
 void warnUndecodable(const char *format, quint32 ostype)
 {
-    qWarning("VorlixHandler::read(): Failed, compressed format \"%s\" is not supported by "
-             "your Qt library or this file is corrupt. OSType: \"%s\"",
-        format ? format : "unknown", osTypeText(ostype).constData());
+    qCWarning(lcIcns, IcnsWarning::Undecodable, format ? format : "unknown",
+        osTypeText(ostype).constData());
 }
 
 void warnCutShort(qint64 width, qint64 height, quint32 ostype)
 {
-    qWarning("VorlixHandler::read(): Failed, image data of %lldx%lld pixels is cut short. "
-             "OSType: \"%s\"",
-        width, height, osTypeText(ostype).constData());
-}
-
-// No real icon has a side above this. Larger pictures are made only when the file
-// holds enough bytes to fill them, so that a tiny file cannot make the host allocate
-// and compute as if it were huge; smaller ones are decoded whatever is missing.
-constexpr quint32 MaxUncheckedSide = 1024;
-
-bool needsFilling(quint32 width, quint32 height)
-{
-    return width > MaxUncheckedSide || height > MaxUncheckedSide;
+    qCWarning(lcIcns, IcnsWarning::CutShort, width, height, osTypeText(ostype).constData());
 }
 
 // The fewest bytes that can code a picture: raw data needs all of its bits; a
@@ -62,6 +44,11 @@ qint64 leastPixelBytes(const IconEntry &entry)
         return minRunLengthBytes(pixels, 3);
     case IconEntry::FormatArgb:
         return 4 + minRunLengthBytes(pixels, 4);
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatPng:
+    case IconEntry::FormatJpeg2000:
+    case IconEntry::FormatUnknown:
+        break;
     }
     return entry.depth == 32 ? pixels * 4 : (pixels * entry.depth + 7) / 8;
 }
@@ -130,121 +117,33 @@ QImage decodeCompressed(
     return result;
 }
 
-} // namespace
-
-bool VorlixHandler::read(QImage *image)
+// Whether a pixel picture is refused for its geometry before any byte is read, with
+// the warning that says why; held is what the device holds from the payload on.
+// Pictures of no pixels are refused without a word.
+bool refusesGeometry(const IconEntry &entry, qint64 held)
 {
-    QImage result;
-    if (!ensureScanned()) {
-        qWarning("VorlixHandler::read(): The device wasn't parsed properly!");
-        return false;
+    if (entry.width == 0 || entry.height == 0)
+        return true;
+    if (exceedsLimit(entry.width, entry.height)) {
+        warnTooLarge(entry.width, entry.height, entry.ostype);
+        return true;
     }
-    // A well-formed root with no picture blocks indexes to nothing.
-    if (currentIndex < 0 || currentIndex >= icons.size())
-        return false;
-    // A program that wants a size and has chosen no picture gets the one that serves
-    // that size best; the current picture stays what it was.
-    int index = currentIndex;
-    if (scaledSize.isValid() && !pictureChosen)
-        index = qMax(bestPicture(scaledSize), 0);
-    const IconEntry &entry = icons.at(index);
-
-    QIODevice *dev = device();
-    QDataStream stream(dev);
-    stream.setByteOrder(QDataStream::BigEndian);
-    // The device's size is asked once: a file asks the system each time.
-    const qint64 deviceSize = dev->size();
-    const qint64 payload = qMin(entry.dataOffset, deviceSize);
-    if (dev->pos() != payload && !dev->seek(payload))
-        return false;
-    // What the device holds from the payload on: all that any decoder can take.
-    const qint64 held = deviceSize - payload;
-
-    switch (entry.dataFormat) {
-    case IconEntry::FormatRaw:
-    case IconEntry::FormatRle24:
-        if (entry.width == 0 || entry.height == 0) {
-            // no picture to make
-        } else if (entry.depth != 1 && entry.depth != 4 && entry.depth != 8 && entry.depth != 32) {
-            qWarning("VorlixHandler::read(): Failed, unsupported icon bit depth: %u, OSType: "
-                     "\"%s\"",
-                entry.depth, osTypeText(entry.ostype).constData());
-        } else if (exceedsLimit(entry.width, entry.height)) {
-            warnTooLarge(entry.width, entry.height, entry.ostype);
-        } else if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
-            warnCutShort(entry.width, entry.height, entry.ostype);
-        } else {
-            // The picture's bytes are fetched, then its mask, so that the picture is
-            // made in one pass with its alpha. Run-length planes in a well-formed file
-            // end with the payload; raw pixels take exactly their bits.
-            const qint64 pixels = qint64(entry.width) * entry.height;
-            const bool runs = entry.dataFormat == IconEntry::FormatRle24;
-            const qint64 most
-                = runs ? 4 + maxRunLengthBytes(pixels, 3) : (pixels * entry.depth + 7) / 8;
-            PixelData data(dev, deviceSize, most, runs ? qint64(entry.dataLength) : most);
-            // A run-length payload with nothing to read makes no picture and looks for
-            // no mask.
-            if (!runs || !data.isEmpty()) {
-                const MaskBits mask = readMask(stream, findMask(entry), deviceSize);
-                result = entry.depth == 32 ? decodeRgbImage(data, entry, mask)
-                                           : decodeIndexedImage(data, entry, mask);
-            }
-        }
-        break;
-    case IconEntry::FormatArgb:
-        if (entry.width == 0 || entry.height == 0) {
-            // no picture to make
-        } else if (exceedsLimit(entry.width, entry.height)) {
-            warnTooLarge(entry.width, entry.height, entry.ostype);
-        } else if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
-            warnCutShort(entry.width, entry.height, entry.ostype);
-        } else {
-            result = decodeArgbImage(stream, entry, deviceSize);
-        }
-        break;
-    default: {
-        const char *format = entry.dataFormat == IconEntry::FormatPng ? "png"
-            : entry.dataFormat == IconEntry::FormatJpeg2000           ? "jp2"
-                                                                      : nullptr;
-        // Only what the device still holds is read: a wrapped length near 4 GiB must
-        // not turn into a window of that size. Afterwards the device stands at the end
-        // of those bytes, wherever the decoder stopped.
-        const qint64 length = qMin<qint64>(entry.dataLength, held);
-        result = decodeCompressed(dev, payload, length, format, entry.ostype);
-        if (dev->pos() != payload + length)
-            dev->seek(payload + length);
-        break;
+    if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
+        warnCutShort(entry.width, entry.height, entry.ostype);
+        return true;
     }
-    }
-
-    if (scaledSize.isValid())
-        result = scaledPicture(result, scaledSize);
-    *image = result;
-    return !result.isNull();
+    return false;
 }
 
-const IconEntry &VorlixHandler::findMask(const IconEntry &icon) const
-{
-    // An 8-bit mask serves the 24-bit picture of its size, a 1-bit mask the 1, 4 and
-    // 8-bit ones; a mask of another variant never counts.
-    const quint32 wantedDepth = icon.depth == 32 ? 8 : 1;
-    for (const IconEntry &mask : masks) {
-        if (mask.variant == icon.variant && mask.depth == wantedDepth && mask.height == icon.height
-            && mask.width == icon.width)
-            return mask;
-    }
-    return icon;
-}
-
-MaskBits VorlixHandler::readMask(
-    QDataStream &stream, const IconEntry &mask, qint64 deviceSize) const
+// A mask as read, for the picture it serves. The picture's own bytes are fetched
+// already, and the device stands after them.
+MaskBits readMask(QIODevice *dev, const IconEntry &mask, qint64 deviceSize)
 {
     MaskBits result;
     if (!(mask.flags & IconEntry::HoldsMask))
         return result;
     if (mask.depth != 1 && mask.depth != 8) {
-        qWarning("readMask(): Failed, unusual bit depth: %u OSType: \"%s\"", mask.depth,
-            osTypeText(mask.ostype).constData());
+        qCWarning(lcIcns, IcnsWarning::MaskDepth, mask.depth, osTypeText(mask.ostype).constData());
         return result;
     }
 
@@ -253,13 +152,11 @@ MaskBits VorlixHandler::readMask(
     if (mask.flags == (IconEntry::HoldsImage | IconEntry::HoldsMask))
         maskOffset += qint64(mask.depth) * mask.width * mask.height / 8;
 
-    // The picture's own bytes are fetched already. A small mask a short way ahead
-    // (often the very next block) is peeked at, which leaves the device where the
-    // picture's data ends; any other is read where it lies, and the picture's
-    // decoding puts the device back. (A large peek would make the device's buffer
-    // grow to hold it.)
+    // A small mask a short way ahead (often the very next block) is peeked at, which
+    // leaves the device where the picture's data ends; any other is read where it
+    // lies, and the picture's decoding puts the device back. (A large peek would make
+    // the device's buffer grow to hold it.)
     constexpr qint64 PeekReach = 4096;
-    QIODevice *dev = stream.device();
     const qint64 start = qMin(maskOffset, deviceSize);
     const qint64 bytes = (qint64(mask.width) * mask.height * mask.depth + 7) / 8;
     const qint64 present = qMin(bytes, deviceSize - start);
@@ -279,4 +176,97 @@ MaskBits VorlixHandler::readMask(
         result.bits.append(QByteArray(int(bytes - result.bits.size()), '\0'));
     result.depth = mask.depth;
     return result;
+}
+
+// 1, 4, 8 and 24-bit pictures. The picture's bytes are fetched, then its mask, so
+// that the picture is made in one pass with its alpha. Run-length planes in a
+// well-formed file end with the payload; raw pixels take exactly their bits.
+QImage decodeClassic(
+    QIODevice *dev, const IconIndex &index, const IconEntry &entry, qint64 deviceSize)
+{
+    if (entry.width == 0 || entry.height == 0)
+        return QImage();
+    if (entry.depth != 1 && entry.depth != 4 && entry.depth != 8 && entry.depth != 32) {
+        qCWarning(lcIcns, IcnsWarning::UnsupportedDepth, entry.depth,
+            osTypeText(entry.ostype).constData());
+        return QImage();
+    }
+    const qint64 held = deviceSize - dev->pos();
+    if (refusesGeometry(entry, held))
+        return QImage();
+    const qint64 pixels = qint64(entry.width) * entry.height;
+    const bool runs = entry.dataFormat == IconEntry::FormatRle24;
+    // The most the pixels can take, and the bytes expected in the first piece.
+    const qint64 most = runs ? 4 + maxRunLengthBytes(pixels, 3) : (pixels * entry.depth + 7) / 8;
+    PixelData data(dev, deviceSize, most, runs ? qint64(entry.dataLength) : most);
+    // A run-length payload with nothing to read makes no picture and looks for no mask.
+    if (runs && data.isEmpty())
+        return QImage();
+    const MaskBits mask = readMask(dev, maskFor(index, entry), deviceSize);
+    return entry.depth == 32 ? decodeRgbImage(data, entry, mask)
+                             : decodeIndexedImage(data, entry, mask);
+}
+
+// PNG and JPEG 2000 streams. Only what the device still holds is read: a wrapped
+// length near 4 GiB must not turn into a window of that size. Afterwards the device
+// stands at the end of those bytes, wherever the decoder stopped.
+QImage decodeStream(QIODevice *dev, const IconEntry &entry, const char *format, qint64 deviceSize)
+{
+    const qint64 payload = dev->pos();
+    const qint64 length = qMin<qint64>(entry.dataLength, deviceSize - payload);
+    const QImage result = decodeCompressed(dev, payload, length, format, entry.ostype);
+    if (dev->pos() != payload + length)
+        dev->seek(payload + length);
+    return result;
+}
+
+} // namespace
+
+const IconEntry &maskFor(const IconIndex &index, const IconEntry &icon)
+{
+    // An 8-bit mask serves the 24-bit picture of its size, a 1-bit mask the 1, 4 and
+    // 8-bit ones; a mask of another variant never counts.
+    const quint32 wantedDepth = icon.depth == 32 ? 8 : 1;
+    for (const IconEntry &mask : index.masks) {
+        if (mask.variant == icon.variant && mask.depth == wantedDepth && mask.height == icon.height
+            && mask.width == icon.width)
+            return mask;
+    }
+    return icon;
+}
+
+bool readPicture(QIODevice *dev, const IconIndex &index, int n, QImage *image)
+{
+    // A well-formed root with no picture blocks indexes to nothing.
+    if (n < 0 || n >= index.icons.size())
+        return false;
+    const IconEntry &entry = index.icons.at(n);
+    // The device's size is asked once: a file asks the system each time.
+    const qint64 deviceSize = dev->size();
+    const qint64 payload = qMin(entry.dataOffset, deviceSize);
+    if (dev->pos() != payload && !dev->seek(payload))
+        return false;
+
+    QImage result;
+    switch (entry.dataFormat) {
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatRle24:
+        result = decodeClassic(dev, index, entry, deviceSize);
+        break;
+    case IconEntry::FormatArgb:
+        if (!refusesGeometry(entry, deviceSize - payload))
+            result = decodeArgbImage(dev, entry, deviceSize);
+        break;
+    case IconEntry::FormatPng:
+        result = decodeStream(dev, entry, "png", deviceSize);
+        break;
+    case IconEntry::FormatJpeg2000:
+        result = decodeStream(dev, entry, "jp2", deviceSize);
+        break;
+    case IconEntry::FormatUnknown:
+        result = decodeStream(dev, entry, nullptr, deviceSize);
+        break;
+    }
+    *image = result;
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include "picker.h"
 
+#include "picture.h"
+
 #include <QIODevice>
 
 namespace {
@@ -15,8 +17,9 @@ quint32 colourDepth(const IconEntry &entry)
     case IconEntry::FormatJpeg2000:
     case IconEntry::FormatArgb:
         return 32;
+    default:
+        return entry.depth;
     }
-    return entry.depth;
 }
 
 qint64 area(const QSize &size)
@@ -57,6 +60,15 @@ int pickPicture(
     return best;
 }
 
+int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted)
+{
+    QVector<QSize> sizes(index.icons.size());
+    for (int i = 0; i < index.icons.size(); ++i)
+        if (index.icons.at(i).variant == 0 && pictureFormat(device, index, i).isValid())
+            sizes[i] = pictureSize(device, index, i).toSize();
+    return pickPicture(index.icons, sizes, wanted);
+}
+
 QImage scaledPicture(const QImage &picture, const QSize &size)
 {
     if (picture.isNull() || picture.size() == size)
@@ -79,15 +91,15 @@ QSize thumbnailSize(const QSize &picture, int limit)
 
 QImage icnsThumbnail(QIODevice *device, int limit)
 {
-    if (limit <= 0)
+    if (limit <= 0 || !device || !device->isReadable() || device->isSequential()
+        || device->peek(4) != "icns")
         return {};
-    VorlixHandler handler;
-    handler.setDevice(device);
-    if (!handler.canRead())
+    IconIndex index;
+    if (!scanIcns(device, &index))
         return {};
-    const int index = handler.bestPicture(QSize(limit, limit));
+    const int n = bestPicture(device, index, QSize(limit, limit));
     QImage picture;
-    if (index < 0 || !handler.jumpToImage(index) || !handler.read(&picture))
+    if (n < 0 || !readPicture(device, index, n, &picture) || picture.isNull())
         return {};
     return scaledPicture(picture, thumbnailSize(picture.size(), limit));
 }

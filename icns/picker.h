@@ -5,7 +5,7 @@
 // they want (QImageReader::setScaledSize) and for the thumbnailers, which all follow
 // the same rule.
 
-#include "vorlixhandler_p.h"
+#include "index.h"
 
 #include <QImage>
 #include <QSize>
@@ -22,6 +22,10 @@ class QIODevice;
 // one. -1 when no picture counts.
 int pickPicture(
     const QVector<IconEntry> &pictures, const QVector<QSize> &sizes, const QSize &wanted);
+
+// The picture of the index that best serves `wanted`, by the rule above, among those
+// this build can read (whose format is known). The device is left where it stood.
+int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted);
 
 // A picture scaled smoothly to exactly `size`. The colours are weighted by their alpha
 // as they are mixed, so that transparent pixels lend their colour to no neighbour:

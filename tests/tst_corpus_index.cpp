@@ -16,7 +16,7 @@
 //   their pictures are named with the container's code in hex, their "info" skipped;
 // - a root longer than the file fails the whole scan.
 
-#include "testsupport.h"
+#include "handlersupport.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -25,13 +25,12 @@ namespace {
 
 QString noMatch(const QByteArray &text)
 {
-    return QStringLiteral("parseIconEntryInfo(): Failed, OSType doesn't match: \"%1\"")
-        .arg(QString::fromLatin1(text));
+    return QString::asprintf(IcnsWarning::TypeCodeMismatch, text.constData());
 }
 
 QString incomplete()
 {
-    return QStringLiteral("VorlixHandler::scanDevice(): Failed, file is incomplete.");
+    return QString::fromLatin1(IcnsWarning::FileIncomplete);
 }
 
 QByteArrayList split(const char *types)

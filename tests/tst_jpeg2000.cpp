@@ -13,9 +13,7 @@ namespace {
 
 QString compressedWarning(const char *type)
 {
-    return QStringLiteral("VorlixHandler::read(): Failed, compressed format \"jp2\" is not "
-                          "supported by your Qt library or this file is corrupt. OSType: \"%1\"")
-        .arg(QLatin1String(type));
+    return QString::asprintf(IcnsWarning::Undecodable, "jp2", type);
 }
 
 QByteArray box(const QByteArray &type, const QByteArray &content)

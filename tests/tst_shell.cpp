@@ -1,12 +1,12 @@
 // The handler shell: the magic probe, canRead() and name().
 
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "testsupport.h"
 
 namespace {
 
-const char *const NoReadableDevice = "VorlixHandler::canRead() called without a readable device";
-const char *const SequentialDevice = "VorlixHandler::canRead() called on a sequential device";
+using IcnsWarning::NoReadableDevice;
+using IcnsWarning::SequentialDevice;
 
 } // namespace
 
@@ -72,7 +72,7 @@ private slots:
         h.buffer.seek(0);
         QVERIFY(h.handler.canRead());
         QCOMPARE(h.handler.format(), QByteArray("icns"));
-        QCOMPARE(VorlixTestAccess::scanState(h.handler), int(VorlixHandler::NotScanned));
+        QCOMPARE(h.handler.scanState(), VorlixHandler::NotScanned);
         QCOMPARE(h.buffer.pos(), qint64(0));
     }
 
@@ -88,8 +88,7 @@ private slots:
         BufferHandler bad(Icns::rootWithLength(1000, {}));
         MessageLog log;
         QCOMPARE(bad.handler.imageCount(), 0);
-        QCOMPARE(log.warnings(),
-            QStringList { "VorlixHandler::scanDevice(): Failed, file is incomplete." });
+        QCOMPARE(log.warnings(), QStringList { IcnsWarning::FileIncomplete });
         bad.buffer.seek(0);
         log.clear();
         QVERIFY(!bad.handler.canRead());
@@ -132,8 +131,7 @@ private slots:
         QImage image(1, 1, QImage::Format_RGB32);
         QVERIFY(!handler.read(&image));
         QCOMPARE(image.size(), QSize(1, 1));
-        QCOMPARE(log.warnings(),
-            QStringList { "VorlixHandler::read(): The device wasn't parsed properly!" });
+        QCOMPARE(log.warnings(), QStringList { IcnsWarning::NotParsed });
         QCOMPARE(buffer.pos(), qint64(0));
     }
 
@@ -161,7 +159,8 @@ private slots:
     {
         IconEntry zero;
         zero.ostype = zero.variant = zero.group = zero.width = zero.height = 0;
-        zero.depth = zero.flags = zero.dataFormat = zero.dataLength = 0;
+        zero.depth = zero.flags = zero.dataLength = 0;
+        zero.dataFormat = IconEntry::FormatUnknown;
         zero.dataOffset = 0;
         QVERIFY(IconEntry() == zero);
         zero.dataOffset = 1;
