@@ -11,7 +11,7 @@ if [ "${CI:-}" = true ] || [ "${1:-}" = --all ]; then
     all=true
 fi
 
-packages=("${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_BENCH_PACKAGES[@]}")
+packages=("${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_KDE_PACKAGES[@]}" "${VORLIX_BENCH_PACKAGES[@]}")
 $all && packages+=(clang libclang-rt-14-dev)
 vorlix_install_missing "${packages[@]}"
 
