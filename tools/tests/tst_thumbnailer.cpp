@@ -14,19 +14,20 @@
 
 namespace {
 
-// The entries of the .thumbnailer file (a desktop-entry style key file).
-QMap<QString, QString> thumbnailerEntry()
+// The entries of one group of the .thumbnailer file (a desktop-entry style key file),
+// by key.
+QMap<QString, QString> thumbnailerGroup(const QString &group)
 {
     QMap<QString, QString> entry;
     QFile file(QStringLiteral(VORLIX_THUMBNAILER_FILE));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return entry;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    if (lines.value(0) != QLatin1String("[Thumbnailer Entry]"))
-        return entry;
-    for (const QString &line : lines.mid(1)) {
+    QString current;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+            current = line.mid(1, line.size() - 2);
         const int equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0)
+        if (current == group && equals > 0)
             entry.insert(line.left(equals), line.mid(equals + 1));
     }
     return entry;
@@ -148,7 +149,7 @@ private slots:
         QVERIFY(dir.isValid());
         qputenv("QT_PLUGIN_PATH", VORLIX_PLUGIN_ROOT);
         QCoreApplication::addLibraryPath(QStringLiteral(VORLIX_PLUGIN_ROOT));
-        entry = thumbnailerEntry();
+        entry = thumbnailerGroup(QStringLiteral("Thumbnailer Entry"));
         QVERIFY2(!entry.isEmpty(), VORLIX_THUMBNAILER_FILE);
     }
 
@@ -157,6 +158,10 @@ private slots:
         QCOMPARE(entry.value("TryExec"), QStringLiteral("vorlix"));
         QCOMPARE(entry.value("Exec"), QStringLiteral("vorlix thumbnail -s %s %i %o"));
         QCOMPARE(entry.value("MimeType"), QStringLiteral("image/x-icns;"));
+        // Xfce's thumbnail service ranks the thumbnailers of these files below its own
+        // gdk-pixbuf thumbnailer (priority 2), unless the file says otherwise.
+        QCOMPARE(thumbnailerGroup(QStringLiteral("X-Tumbler Settings")).value("Priority"),
+            QStringLiteral("3"));
         QCOMPARE(QFileInfo(QStandardPaths::findExecutable(entry.value("TryExec"),
                                { QFileInfo(QStringLiteral(VORLIX_TOOL)).absolutePath() }))
                      .canonicalFilePath(),
