@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // A 128 px thumbnail of every corpus file, as a program makes it through Qt's image
 // reader and the plugin: with setScaledSize(128 x 128), which decodes the picture that
 // serves the size best, against read() of picture 0 and QImage's smooth scaling, side

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The choice of the picture for a wanted size, and the thumbnails made with it.
 
 #include "picker.h"

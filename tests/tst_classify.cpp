@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Classification of one picture block into an IconEntry: the payload sniff, the split
 // of the type code into group letter, depth and mask suffix, the geometry worked out
 // from the payload length, and which of the two lists the entry is filed in.

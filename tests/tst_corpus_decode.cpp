@@ -1,5 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Every picture of the real-world files, read through Qt's image reader with the
-// plugin from the build tree. The files are read where they lie.
+// plugin from the build tree. The files are read where they lie. scripts/test.sh runs
+// this test under Qt 5 with VORLIX_SAVE_PNG=1, which keeps every picture as a PNG
+// file, and then under Qt 6 with VORLIX_REFERENCE_PNG_DIR naming those files: the Qt 6
+// build must give the very same pixels.
 
 #include "handlersupport.h"
 #include "jpeg2000.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Every real-world file of the corpus, indexed through Qt's image reader with the
 // plugin from the build tree: how many pictures each lists, and the sub-type of each,
 // in order. The files are read where they lie.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Reading one picture: the dispatch and its failures, PNG and JPEG 2000 streams, the
 // colour tables, the 1, 4 and 8-bit pictures and 24-bit colour, raw and run-length.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Hostile input: every file of tests/crashers fails cleanly, no read allocates more
 // than the picture limit, walks over lengths that point far beyond the file stay
 // bounded by the file, a writable device never grows, and a sequential device is
@@ -234,10 +237,10 @@ private slots:
         auto png = [](quint32 width, quint32 height, int idat) {
             return Icns::root({ Icns::block("ic10",
                 Icns::hex("89504E470D0A1A0A")
-                    + pngChunk(
+                    + Icns::pngChunk(
                         "IHDR", Icns::be32(width) + Icns::be32(height) + Icns::hex("0806000000"))
-                    + (idat ? pngChunk("IDAT", Icns::filled(idat, 0)) : QByteArray())
-                    + pngChunk("IEND", {})) });
+                    + (idat ? Icns::pngChunk("IDAT", Icns::filled(idat, 0)) : QByteArray())
+                    + Icns::pngChunk("IEND", {})) });
         };
         const QStringList qtFails { QString::asprintf(IcnsWarning::Undecodable, "png", "ic10") };
         QTest::newRow("PNG 1024, nothing") << png(1024, 1024, 0) << none << false << qtFails;

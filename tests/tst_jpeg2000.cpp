@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // JPEG 2000 pictures: the header reader on hand-made boxes and markers, and decoding
 // through OpenJPEG of small lossless streams that OpenJPEG itself encodes here, in
 // both forms (JP2 boxes and bare codestreams), compared pixel for pixel with the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // A program that turns the plugin's logging category off sees none of its warnings,
 // however many a damaged file would give: QT_LOGGING_RULES is read when the program
 // starts, so this test sets it before its application exists.

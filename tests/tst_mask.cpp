@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Masks: which mask entry serves a picture, where its bits lie, and the alpha channel
 // that a classic picture gets from it.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The plugin as Qt sees it: found in a plugin folder, its metadata, the capability
 // answers and handler creation.
 
@@ -17,7 +20,7 @@ namespace {
 
 QString pluginPath()
 {
-    return QStringLiteral(VORLIX_PLUGIN_ROOT "/imageformats/libvorlix.so");
+    return QStringLiteral(VORLIX_PLUGIN_ROOT "/imageformats/" VORLIX_PLUGIN_FILE_NAME);
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // A program that says what size it wants (QImageIOHandler::ScaledSize): the picture
 // that serves the size best, scaled to it, unless the program chose a picture; and
 // the thumbnails made by the same rule. Every picture of the files here has a colour
@@ -5,29 +8,36 @@
 
 #include "decodesupport.h"
 #include "picker.h"
+#include "runlength.h"
 
 #include <QImageReader>
 
 namespace {
 
+// The run-length planes of n pixels in one colour: red, green, blue, and first the
+// alpha where it is given.
+QByteArray planes(int n, QRgb colour, bool alpha = false)
+{
+    QVector<QByteArray> values;
+    if (alpha)
+        values << QByteArray(n, char(qAlpha(colour)));
+    values << QByteArray(n, char(qRed(colour))) << QByteArray(n, char(qGreen(colour)))
+           << QByteArray(n, char(qBlue(colour)));
+    return encodePlanes(values);
+}
+
 // A 24-bit picture of one colour with its opaque 8-bit mask.
 QByteArray rgb(const char *type, const char *maskType, int side, QRgb colour)
 {
-    const int n = side * side;
     const QByteArray leadIn = qstrcmp(type, "it32") == 0 ? QByteArray(4, '\0') : QByteArray();
-    return Icns::block(type,
-               leadIn + Icns::rlePlane(n, qRed(colour)) + Icns::rlePlane(n, qGreen(colour))
-                   + Icns::rlePlane(n, qBlue(colour)))
-        + Icns::block(maskType, Icns::filled(n, 0xff));
+    return Icns::block(type, leadIn + planes(side * side, colour))
+        + Icns::block(maskType, Icns::filled(side * side, 0xff));
 }
 
 // An ARGB picture of one opaque colour.
 QByteArray argb(const char *type, int side, QRgb colour)
 {
-    const int n = side * side;
-    return Icns::block(type,
-        "ARGB" + Icns::rlePlane(n, 255) + Icns::rlePlane(n, qRed(colour))
-            + Icns::rlePlane(n, qGreen(colour)) + Icns::rlePlane(n, qBlue(colour)));
+    return Icns::block(type, "ARGB" + planes(side * side, colour, true));
 }
 
 // A 1-bit picture and its mask: every pixel black and opaque.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The walk over the block chain: the root and its length, the table of contents with
 // its running payload position, variant containers, skipped blocks, damage, and the
 // once-only scan behind every operation that needs the index.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The handler shell: the magic probe, canRead() and name().
 
 #include "handlersupport.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Writing: one PNG picture of a power-of-two side behind a header and a table of
 // contents.
 
@@ -31,6 +34,31 @@ QByteArray writeToBuffer(const QImage &image, bool *ok)
     *ok = handler.write(image);
     return bytes;
 }
+
+// A device that takes the first `room` bytes written to it and no more, as a full disk.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 room)
+        : m_room(room)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        setErrorString(QStringLiteral("No space left on device"));
+    }
+    QByteArray written;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 taken = qMin(size, m_room - written.size());
+        written.append(data, int(taken));
+        return taken > 0 ? taken : -1;
+    }
+
+private:
+    qint64 m_room;
+};
 
 } // namespace
 
@@ -366,6 +394,18 @@ private slots:
         QVERIFY(!handler.write(image));
         QCOMPARE(bytes, QByteArray("untouched"));
         QCOMPARE(log.warnings(), QStringList { warning });
+    }
+
+    // A device that takes only part of the file makes the write fail, and says why.
+    void shortDeviceWrite()
+    {
+        FullDevice device(40);
+        QImageWriter writer(&device, "icns");
+        MessageLog log;
+        QVERIFY(!writer.write(testImage(32, 32)));
+        QCOMPARE(device.written.size(), 40);
+        QCOMPARE(log.warnings(),
+            QStringList { QString::asprintf(IcnsWarning::ShortWrite, "No space left on device") });
     }
 };
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix thumbnail: a thumbnail of an icon as the desktops' file managers ask for
 // one (vorlix.thumbnailer). The picture is chosen and scaled by the format library's
 // picker, the same rule as the KDE thumbnailer's, and so decoded by the library

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // previewjob FILE SIZE: asks KDE for a preview of FILE as Dolphin does (KIO's
 // PreviewJob with the default plugins) and prints the preview's size and the file of
 // the thumbnailer that KDE has for Apple icons. Nothing here points at a build: KIO

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The KDE thumbnailer for Apple icons: a KIO thumbnail plugin (the thumbnail worker
 // that KIO::PreviewJob runs loads it) that gives the picture of the icon that best
 // serves the size asked for, scaled down to it and never up beyond the largest

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix.thumbnailer as a file manager runs it: the Exec line of the file, with the
 // tool found on PATH as TryExec names it and %s, %i and %o filled in, on real-world
 // files and on made ones: the thumbnail is the best picture for the size, scaled

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The KDE thumbnailer through its real host: KIO::PreviewJob, as Dolphin runs it,
 // with its thumbnail worker in a process of its own, the plugin found from the build
 // tree through QT_PLUGIN_PATH, and a cache and settings of the test's own. For every
