@@ -13,10 +13,14 @@
 
 #ifdef VORLIX_HAVE_OPENJPEG
 #include <QThread>
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+#include <QColorSpace>
+#endif
 
 #include <openjpeg.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -98,21 +102,78 @@ void readHeaderBoxes(const uchar *data, qint64 size, Jpeg2000Header *header)
         const quint32 type = be32(data + pos + 4);
         if (length < 8 || qint64(length) > size - pos)
             return;
+        // The colour box: method, precedence and approximation, then for method 1 an
+        // enumerated colour space, for methods 2 (a restricted ICC profile) and 3
+        // (any ICC profile) the profile. Only the first colour box counts.
         if (type == boxType("colr") && !colourSeen && length >= 11) {
             colourSeen = true;
             const uchar method = data[pos + 8];
             const quint32 space = method == 1 && length >= 15 ? be32(data + pos + 11) : 0;
-            header->colourSpace = space == 16 ? Jpeg2000Header::Srgb
-                : space == 17                 ? Jpeg2000Header::Grey
-                                              : Jpeg2000Header::Other;
+            if (method == 2 || method == 3) {
+                header->colourSpace = Jpeg2000Header::IccProfile;
+                header->iccProfile
+                    = QByteArray(reinterpret_cast<const char *>(data + pos + 11), int(length - 11));
+            } else {
+                header->colourSpace = space == 16 ? Jpeg2000Header::Srgb
+                    : space == 17                 ? Jpeg2000Header::Grey
+                                                  : Jpeg2000Header::Other;
+            }
         } else if (type == boxType("pclr")) {
             header->hasPalette = true;
+        } else if (type == boxType("cdef") && length >= 10) {
+            // A count, then that many channels of three 16-bit numbers each.
+            const qint64 count = be16(data + pos + 8);
+            if (qint64(length) == 10 + 6 * count)
+                header->channelDefinitions
+                    = QByteArray(reinterpret_cast<const char *>(data + pos + 10), int(6 * count));
         }
         pos += qint64(length);
     }
 }
 
 } // namespace
+
+Jpeg2000Channels jpeg2000Channels(const Jpeg2000Header &header)
+{
+    Jpeg2000Channels channels;
+    const int count = header.components;
+    const QByteArray &definitions = header.channelDefinitions;
+    if (count != 2 && count != 4)
+        return channels;
+    const auto *d = reinterpret_cast<const uchar *>(definitions.constData());
+    int alpha = -1;
+    bool premultiplied = false;
+    // Each component's association; components that no channel names come last.
+    int association[4] = { 0x10000, 0x10000, 0x10000, 0x10000 };
+    for (int i = 0; i + 6 <= definitions.size(); i += 6) {
+        const quint32 component = be16(d + i), type = be16(d + i + 2);
+        if (component >= quint32(count))
+            continue;
+        if (type == 1 || type == 2) {
+            // Two opacity components name no layout of these pictures.
+            if (alpha >= 0 && alpha != int(component))
+                return channels;
+            alpha = int(component);
+            premultiplied = type == 2;
+        } else {
+            association[component] = int(be16(d + i + 4));
+        }
+    }
+    if (alpha < 0)
+        return channels;
+    int colours[3];
+    int found = 0;
+    for (int c = 0; c < count; ++c)
+        if (c != alpha)
+            colours[found++] = c;
+    std::stable_sort(
+        colours, colours + found, [&](int a, int b) { return association[a] < association[b]; });
+    for (int k = 0; k < found; ++k)
+        channels.component[k] = colours[k];
+    channels.component[found] = alpha;
+    channels.premultiplied = premultiplied;
+    return channels;
+}
 
 bool jpeg2000ExceedsLimit(const Jpeg2000Header &header, qint64 maxBytes)
 {
@@ -238,6 +299,24 @@ inline uchar scaleSample(OPJ_INT32 value, int precision)
     return uchar((value * 255 + top / 2) / top);
 }
 
+// Qt reads ICC profiles from 5.14 on. A profile without the header that every ICC
+// profile starts with (128 bytes: its size first, the signature "acsp" at byte 36)
+// is not given to Qt, which would only warn about it.
+void setColourSpace(QImage *image, const QByteArray &profile)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+    const auto *p = reinterpret_cast<const uchar *>(profile.constData());
+    if (profile.size() < 128 || be32(p) > quint32(profile.size()) || memcmp(p + 36, "acsp", 4) != 0)
+        return;
+    const QColorSpace space = QColorSpace::fromIccProfile(profile);
+    if (space.isValid())
+        image->setColorSpace(space);
+#else
+    Q_UNUSED(image);
+    Q_UNUSED(profile);
+#endif
+}
+
 struct Codec
 {
     opj_codec_t *codec = nullptr;
@@ -261,14 +340,26 @@ QImage::Format formatFor(int components)
                            : QImage::Format_ARGB32;
 }
 
-void fillPicture(QImage &result, const opj_image_t *image, int width, int height)
+// Colours stored multiplied by their alpha, made straight; a colour above its alpha
+// (which no such picture should hold) is taken as the alpha.
+QRgb straightened(QRgb pixel)
+{
+    const int alpha = qAlpha(pixel);
+    return qUnpremultiply(qRgba(
+        qMin(qRed(pixel), alpha), qMin(qGreen(pixel), alpha), qMin(qBlue(pixel), alpha), alpha));
+}
+
+void fillPicture(QImage &result, const opj_image_t *image, const Jpeg2000Channels &channels,
+    int width, int height)
 {
     const int count = int(image->numcomps);
     const int precision = int(image->comps[0].prec);
-    const OPJ_INT32 *c0 = image->comps[0].data;
-    const OPJ_INT32 *c1 = count > 1 ? image->comps[1].data : nullptr;
-    const OPJ_INT32 *c2 = count > 2 ? image->comps[2].data : nullptr;
-    const OPJ_INT32 *c3 = count > 3 ? image->comps[3].data : nullptr;
+    const auto data
+        = [&](int k) { return k < count ? image->comps[channels.component[k]].data : nullptr; };
+    const OPJ_INT32 *c0 = data(0);
+    const OPJ_INT32 *c1 = data(1);
+    const OPJ_INT32 *c2 = data(2);
+    const OPJ_INT32 *c3 = data(3);
     // 8-bit samples are taken as they are when all of a pixel's lie in 0-255, as in
     // any stream that decodes cleanly; one mask test checks all four samples.
     const bool eightBit = precision == 8;
@@ -295,6 +386,10 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
             else
                 line[x] = qRgba(scaleSample(red, precision), scaleSample(green, precision),
                     scaleSample(blue, precision), c3 ? scaleSample(alpha, precision) : 255);
+        }
+        if (channels.premultiplied) {
+            for (int x = 0; x < width; ++x)
+                line[x] = straightened(line[x]);
         }
     }
 }
@@ -365,6 +460,9 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
 
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
+    // The components come as the codestream holds them: the channel definitions are
+    // applied below, by jpeg2000Channels (palettes are refused above).
+    parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
     if (!opj_setup_decoder(c.codec, &parameters))
         return QImage();
     // The code blocks of a tile decode in parallel. From 128 x 128 pixels on, four
@@ -391,9 +489,8 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
             || int(component.prec) != header.precision)
             return QImage();
     }
-    if (image->icc_profile_buf && image->icc_profile_len > 0)
-        return QImage();
-    fillPicture(result, image, int(header.width), int(header.height));
+    fillPicture(result, image, jpeg2000Channels(header), int(header.width), int(header.height));
+    setColourSpace(&result, header.iccProfile);
     return result;
 }
 

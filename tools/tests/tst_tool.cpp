@@ -923,11 +923,18 @@ private slots:
     void corpus_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("infoCode");
         const QDir corpus(corpusDir());
         if (!corpus.exists())
             return;
+        // The files with no picture to show; every picture of every other file reads
+        // (JPEG 2000 ones through OpenJPEG).
+        const QStringList unreadable { "fixture-icnsutil-icp4-rgb.icns",
+            "fixture-icnsutil-icp4rgb.icns", "odd-appleSingle-alephone.icns",
+            "odd-crlf-python-IDLE.icns", "odd-crlf-tk-wish.icns", "odd-truncated-pillow-oom.icns" };
         for (const QString &name : corpus.entryList({ "*.icns" }, QDir::Files, QDir::Name))
-            QTest::newRow(qPrintable(name)) << corpus.filePath(name);
+            QTest::newRow(qPrintable(name))
+                << corpus.filePath(name) << (unreadable.contains(name) ? 1 : 0);
     }
 
     // Real-world files: every command ends normally, a failure is named, and extract
@@ -937,10 +944,16 @@ private slots:
         if (!QDir(corpusDir()).exists())
             QSKIP("no corpus folder");
         QFETCH(QString, path);
+        QFETCH(int, infoCode);
 
         const Run info = vorlix({ "info", path });
         QCOMPARE(info.status, QProcess::NormalExit);
         QVERIFY2(info.code == 0 || info.code == 1, qPrintable(describe(info)));
+#ifdef VORLIX_HAVE_OPENJPEG
+        QCOMPARE(info.code, infoCode);
+#else
+        Q_UNUSED(infoCode);
+#endif
         if (info.code == 1)
             QVERIFY2(info.err.contains("vorlix: " + path + ": "), qPrintable(describe(info)));
 
