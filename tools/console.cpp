@@ -13,13 +13,18 @@ struct ProgressState
     bool active = false;
     bool shown = false;
     int total = 0;
-    QtMessageHandler previousHandler = nullptr;
 };
 
 ProgressState &state()
 {
     static ProgressState s;
     return s;
+}
+
+QString &currentFile()
+{
+    static QString file;
+    return file;
 }
 
 QTextStream &stdoutStream()
@@ -43,13 +48,30 @@ void clearProgressLine()
     s.shown = false;
 }
 
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+const char *messageKind(QtMsgType type)
 {
-    clearProgressLine();
-    if (state().previousHandler)
-        state().previousHandler(type, context, text);
-    else
-        stderrStream() << qFormatLogMessage(type, context, text) << '\n' << Qt::flush;
+    switch (type) {
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "note";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        return "error";
+    }
+    return "warning";
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    const QString &file = currentFile();
+    error(QStringLiteral("vorlix: %1%2: %3")
+              .arg(file.isEmpty() ? QString() : file + QStringLiteral(": "),
+                  QLatin1String(messageKind(type)), text));
+    if (type == QtFatalMsg)
+        abort();
 }
 
 } // namespace
@@ -67,6 +89,22 @@ void error(const QString &line)
     stderrStream() << line << '\n' << Qt::flush;
 }
 
+void installMessageHandler()
+{
+    qInstallMessageHandler(messageHandler);
+}
+
+FileScope::FileScope(const QString &path)
+    : previous(currentFile())
+{
+    currentFile() = path;
+}
+
+FileScope::~FileScope()
+{
+    currentFile() = previous;
+}
+
 void beginProgress(int total)
 {
     ProgressState &s = state();
@@ -74,7 +112,6 @@ void beginProgress(int total)
         return;
     s.active = true;
     s.total = total;
-    s.previousHandler = qInstallMessageHandler(messageHandler);
 }
 
 void progress(int done, const QString &file)
@@ -93,7 +130,6 @@ void endProgress()
     if (!s.active)
         return;
     clearProgressLine();
-    qInstallMessageHandler(s.previousHandler);
     s = ProgressState();
 }
 

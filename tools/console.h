@@ -10,9 +10,27 @@ namespace Console {
 void out(const QString &line);
 void error(const QString &line);
 
+// Takes over Qt's message log for the whole run, so that the plugin's warnings speak
+// in the tool's voice: "vorlix: FILE: warning: TEXT" for the file being read or
+// written (see FileScope), "vorlix: warning: TEXT" between files.
+void installMessageHandler();
+
+// The file that Qt's messages belong to while the scope lives.
+class FileScope
+{
+public:
+    explicit FileScope(const QString &path);
+    ~FileScope();
+    FileScope(const FileScope &) = delete;
+    FileScope &operator=(const FileScope &) = delete;
+
+private:
+    QString previous;
+};
+
 // Starts a progress line for total files; it shows only when stderr is a terminal
-// and there is more than one file. Qt's log messages (the plugin's warnings) clear
-// the line first, so they stay readable.
+// and there is more than one file. Messages clear the line first, so they stay
+// readable.
 void beginProgress(int total);
 void progress(int done, const QString &file);
 void endProgress();

@@ -7,7 +7,6 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -39,9 +38,7 @@ struct ExtractRun
 
 bool extractFile(const QString &path, ExtractRun *run)
 {
-    QString base = QFileInfo(path).completeBaseName();
-    if (base.isEmpty())
-        base = QStringLiteral("icon");
+    const QString base = outputBaseName(path);
     QSet<QString> names;
     bool allGood = true;
     int count = 0;
@@ -87,7 +84,9 @@ bool extractFile(const QString &path, ExtractRun *run)
 int extract(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption({ { "o", "output" }, "Folder for the pictures.", "DIR", "." });
+    QCommandLineOption output = outputOption("Folder for the pictures.", "DIR");
+    output.setDefaultValue(QStringLiteral("."));
+    parser.addOption(output);
     parser.addOption(forceOption());
     const int status = parse(parser, extractCommand, arguments, 1, -1);
     if (status >= 0)

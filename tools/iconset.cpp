@@ -9,7 +9,6 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -43,19 +42,15 @@ struct Found
 int iconset(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption({ { "o", "output" }, "The folder to write into.", "OUT.iconset" });
+    parser.addOption(outputOption("The folder to write into.", "OUT.iconset"));
     parser.addOption(forceOption());
     const int status = parse(parser, iconsetCommand, arguments, 1, 1);
     if (status >= 0)
         return status;
     const QString in = parser.positionalArguments().first();
-    QString folder = parser.value(QStringLiteral("output"));
-    if (folder.isEmpty()) {
-        const QFileInfo info(in);
-        folder = info.completeBaseName() + QStringLiteral(".iconset");
-        if (info.path() != QLatin1String("."))
-            folder = QDir(info.path()).filePath(folder);
-    }
+    const QString folder = parser.isSet(QStringLiteral("output"))
+        ? parser.value(QStringLiteral("output"))
+        : defaultOutput(in, QStringLiteral(".iconset"));
 
     // The best picture for each slot, light and dark.
     const int slotCount = int(familySlots().size());

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -105,6 +104,7 @@ bool readIconset(const QString &folder, QVector<Candidate> *candidates)
                     .arg(path));
             continue;
         }
+        const Console::FileScope scope(path);
         QImageReader reader(path);
         const QImage image = reader.read();
         if (image.isNull()) {
@@ -217,20 +217,10 @@ bool choose(const QVector<Candidate> &candidates, const FamilySlot &slot, bool d
     return true;
 }
 
-QString defaultOutput(const QString &source)
-{
-    const QFileInfo info(QDir::cleanPath(source));
-    QString base = info.completeBaseName();
-    if (base.isEmpty())
-        base = QStringLiteral("icon");
-    const QString name = base + QStringLiteral(".icns");
-    return info.path() == QLatin1String(".") ? name : QDir(info.path()).filePath(name);
-}
-
 int pack(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption({ { "o", "output" }, "The file to write.", "OUT.icns" });
+    parser.addOption(outputOption("The file to write.", "OUT.icns"));
     parser.addOption(forceOption());
     parser.addOption({ { "c", "classic" }, "Add the pictures of old systems." });
     const int status = parse(parser, packCommand, arguments, 1, -1);
@@ -239,7 +229,7 @@ int pack(const QStringList &arguments)
     const QStringList sources = parser.positionalArguments();
     const QString out = parser.isSet(QStringLiteral("output"))
         ? parser.value(QStringLiteral("output"))
-        : defaultOutput(sources.first());
+        : defaultOutput(sources.first(), QStringLiteral(".icns"));
 
     QVector<Candidate> candidates;
     bool allGood = true;
@@ -278,13 +268,15 @@ int pack(const QStringList &arguments)
     if (refuseToOverwrite(out, parser.isSet(forceOption())))
         return SomeFileFailed;
     const QByteArray bytes = encodeFamily(family);
-    QSaveFile file(out);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        fileError(out,
-            bytes.isEmpty() ? QStringLiteral("the icon could not be made") : file.errorString());
+    if (bytes.isEmpty()) {
+        fileError(out, QStringLiteral("not written: the icon could not be made"));
         return SomeFileFailed;
     }
+    const bool saved = saveFile(out, [&](QIODevice *device) {
+        return device->write(bytes) == bytes.size() ? QString() : device->errorString();
+    });
+    if (!saved)
+        return SomeFileFailed;
 
     for (const Choice &choice : choices) {
         const QString name = choice.slot->name.isEmpty()

@@ -1,5 +1,6 @@
 #include "pictures.h"
 
+#include "console.h"
 #include "subtype.h"
 
 #include <QDebug>
@@ -8,6 +9,7 @@
 
 PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit)
 {
+    const Console::FileScope scope(path);
     PictureFile file;
     file.path = path;
     QImageReader reader(path);
@@ -51,8 +53,7 @@ bool printable(const QByteArray &bytes)
 
 QString codeText(const QByteArray &code)
 {
-    return printable(code) ? QString::fromLatin1(code)
-                           : QString::fromLatin1(code.toHex().toUpper());
+    return printable(code) ? QString::fromLatin1(code) : QString::fromLatin1(code.toHex());
 }
 
 } // namespace

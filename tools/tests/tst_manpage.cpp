@@ -129,12 +129,13 @@ ManPage readManPage(const QString &path)
     return page;
 }
 
-// The option lines of a help text ("  -o, --output DIR  folder ..."), as
-// "-o, --output DIR".
+// The option lines of a help text ("  -o, --output DIR  folder ...", "  --version  show
+// ..."), as "-o, --output DIR" and "--version".
 QStringList helpOptions(const QString &help)
 {
     static const QRegularExpression option(
-        QStringLiteral(R"(^  (-\w, --[\w-]+(?: [^ ]+)?)  )"), QRegularExpression::MultilineOption);
+        QStringLiteral(R"(^  ((?:-\w, )?--[\w-]+(?: [^ ]+)?)  )"),
+        QRegularExpression::MultilineOption);
     QStringList options;
     auto it = option.globalMatch(help);
     while (it.hasNext())

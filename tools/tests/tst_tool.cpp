@@ -237,6 +237,9 @@ private slots:
             { "picture100x60.png", png(100, 60, green) },
             { "picture256.png", png(256, 256, green) },
             { "families.icns", families() },
+            { "unprintable.icns",
+                root({ container(
+                    hex("FDD92FA8"), { block(hex("696300FE"), png(16, 16, green)) }) }) },
         };
         for (const auto &file : files)
             QVERIFY(writeFile(fixture(file.first), file.second));
@@ -248,33 +251,47 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("expected"); // on stdout for help, on stderr for errors
 
-        QTest::newRow("no arguments") << QStringList() << 2 << "no command given";
-        QTest::newRow("unknown command") << QStringList { "frobnicate" } << 2 << "no such command";
-        QTest::newRow("unknown tool option") << QStringList { "--bogus" } << 2 << "unknown option";
+        QTest::newRow("no arguments") << QStringList() << 2 << "vorlix: no command given";
+        QTest::newRow("unknown command")
+            << QStringList { "frobnicate" } << 2 << "vorlix: no such command: frobnicate";
+        QTest::newRow("unknown tool option")
+            << QStringList { "--bogus" } << 2 << "vorlix: unknown option '--bogus'";
+        QTest::newRow("-v is not --version")
+            << QStringList { "-v" } << 2 << "vorlix: unknown option '-v'";
         QTest::newRow("help for unknown command")
-            << QStringList { "help", "frobnicate" } << 2 << "no such command";
-        QTest::newRow("info without files") << QStringList { "info" } << 2 << "no file given";
+            << QStringList { "help", "frobnicate" } << 2 << "vorlix: no such command";
+        QTest::newRow("info without files")
+            << QStringList { "info" } << 2 << "vorlix info: no file given";
         QTest::newRow("extract without files")
-            << QStringList { "extract", "-o", "x" } << 2 << "no file given";
+            << QStringList { "extract", "-o", "x" } << 2 << "vorlix extract: no file given";
         QTest::newRow("convert with one file")
-            << QStringList { "convert", "a.png" } << 2 << "too few files";
+            << QStringList { "convert", "a.png" } << 2 << "vorlix convert: missing OUT.icns";
+        QTest::newRow("convert with -o and two files") << QStringList { "convert", "a.png",
+            "b.icns", "-o", "c.icns" } << 2 << "vorlix convert: too many files";
+        QTest::newRow("sheet with one file")
+            << QStringList { "sheet", "a.icns" } << 2 << "vorlix sheet: missing OUT.png";
         QTest::newRow("sheet with three files")
-            << QStringList { "sheet", "a", "b", "c" } << 2 << "too many files";
-        QTest::newRow("unknown option")
-            << QStringList { "info", "--bogus", "a.icns" } << 2 << "Unknown option 'bogus'";
-        QTest::newRow("option without value")
-            << QStringList { "extract", "a.icns", "-o" } << 2 << "Missing value after '-o'";
-        QTest::newRow("index not a number")
-            << QStringList { "convert", "--index", "two", "a.png", "b.icns" } << 2 << "--index";
+            << QStringList { "sheet", "a", "b", "c" } << 2 << "vorlix sheet: too many files";
+        QTest::newRow("unknown option") << QStringList { "info", "--bogus", "a.icns" } << 2
+                                        << "vorlix info: unknown option '--bogus'\n";
+        QTest::newRow("unknown short options") << QStringList { "info", "-xy", "a.icns" } << 2
+                                               << "vorlix info: unknown options '-x', '-y'\n";
+        QTest::newRow("option without value") << QStringList { "extract", "a.icns", "-o" } << 2
+                                              << "vorlix extract: missing value after '-o'\n";
+        QTest::newRow("value for a switch") << QStringList { "info", "--json=yes", "a.icns" } << 2
+                                            << "vorlix info: unexpected value after '--json'\n";
+        QTest::newRow("index not a number") << QStringList { "convert", "--index", "two", "a.png",
+            "b.icns" } << 2 << "vorlix convert: --index";
 
         QTest::newRow("tool help") << QStringList { "--help" } << 0 << "Usage: vorlix COMMAND";
         QTest::newRow("help alone") << QStringList { "help" } << 0 << "Usage: vorlix COMMAND";
         QTest::newRow("version") << QStringList { "--version" } << 0 << "vorlix 0.";
-        QTest::newRow("version names Qt")
-            << QStringList { "-v" } << 0 << QStringLiteral("running on Qt %1").arg(qVersion());
-        QTest::newRow("pack without sources") << QStringList { "pack" } << 2 << "no file given";
-        QTest::newRow("iconset with two files")
-            << QStringList { "iconset", "a.icns", "b.icns" } << 2 << "too many files";
+        QTest::newRow("version names Qt") << QStringList { "--version" } << 0
+                                          << QStringLiteral("running on Qt %1").arg(qVersion());
+        QTest::newRow("pack without sources")
+            << QStringList { "pack" } << 2 << "vorlix pack: no file given";
+        QTest::newRow("iconset with two files") << QStringList { "iconset", "a.icns", "b.icns" }
+                                                << 2 << "vorlix iconset: too many files";
         for (const char *command : { "info", "extract", "convert", "sheet", "pack", "iconset" }) {
             const QString usage = QStringLiteral("Usage: vorlix %1").arg(QLatin1String(command));
             QTest::addRow("help %s", command) << QStringList { "help", command } << 0 << usage;
@@ -284,7 +301,8 @@ private slots:
         }
     }
 
-    // Help goes to stdout and nothing else happens; usage errors go to stderr with a hint.
+    // Help goes to stdout and nothing else happens; usage errors go to stderr in the
+    // tool's words, every line led by "vorlix", with a hint at the help.
     void usage()
     {
         QFETCH(QStringList, arguments);
@@ -298,8 +316,10 @@ private slots:
             QVERIFY2(run.err.isEmpty(), qPrintable(describe(run)));
         } else {
             QVERIFY2(run.out.isEmpty(), qPrintable(describe(run)));
-            QVERIFY2(run.err.contains(expected), qPrintable(describe(run)));
-            QVERIFY2(run.err.contains("Try 'vorlix"), qPrintable(describe(run)));
+            QVERIFY2(run.err.startsWith(expected), qPrintable(describe(run)));
+            const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines.last().startsWith("Try 'vorlix "), qPrintable(describe(run)));
         }
     }
 
@@ -387,7 +407,8 @@ private slots:
                                                 << "picture 1 (ic08)" << true;
     }
 
-    // A failing file gives one line naming it; the plugin's own warnings stay visible.
+    // A failing file gives one line naming it; the plugin's own warnings stay visible,
+    // each naming the file too.
     void infoFailures()
     {
         QFETCH(QString, file);
@@ -398,12 +419,14 @@ private slots:
         const Run run = vorlix({ "info", path });
         EXPECT_EXIT(run, 1);
         const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
-        const QStringList ours = lines.filter(QRegularExpression("^vorlix: "));
-        QCOMPARE(ours.size(), 1);
-        QVERIFY2(
-            ours.first().startsWith(QStringLiteral("vorlix: %1: ").arg(path)), qPrintable(run.err));
-        QVERIFY2(ours.first().contains(error), qPrintable(run.err));
-        QCOMPARE(lines.size() > ours.size(), pluginWarns);
+        const QString prefix = QStringLiteral("vorlix: %1: ").arg(path);
+        for (const QString &line : lines)
+            QVERIFY2(line.startsWith(prefix), qPrintable(run.err));
+        const QStringList warnings = lines.filter(
+            QRegularExpression("^" + QRegularExpression::escape(prefix) + "warning: "));
+        QCOMPARE(lines.size() - warnings.size(), 1);
+        QVERIFY2(run.err.contains(prefix + error), qPrintable(run.err));
+        QCOMPARE(!warnings.isEmpty(), pluginWarns);
     }
 
     // One bad file among good ones fails the run but not the others, and no progress
@@ -439,6 +462,8 @@ private slots:
             << QStringList { "families-ic11-32x32.png", "families-slct.ic11-32x32.png",
                    "families-sbtp.ic11-32x32.png", "families-fdd92fa8.ic11-32x32.png",
                    "families-f229928f.ic11-32x32.png", "families-fbec7324.ic11-32x32.png" };
+        QTest::newRow("unprintable codes in lower-case hex")
+            << "unprintable.icns" << QStringList { "unprintable-fdd92fa8.696300fe-16x16.png" };
     }
 
     // Each picture lands in its own PNG, into a folder made on the way, with the pixels
@@ -536,15 +561,18 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("from"); // size of the picture taken from the input
+        QTest::addColumn<bool>("outputOption"); // OUT given with -o
 
         QTest::newRow("square PNG") << QStringList() << "picture256.png"
-                                    << "256x256";
+                                    << "256x256" << false;
         QTest::newRow("oblong PNG") << QStringList() << "picture100x60.png"
-                                    << "100x60";
+                                    << "100x60" << false;
         QTest::newRow("first picture of an icon") << QStringList() << "icon.icns"
-                                                  << "128x128";
+                                                  << "128x128" << false;
         QTest::newRow("picture chosen by index") << QStringList { "--index", "1" } << "icon.icns"
-                                                 << "32x32";
+                                                 << "32x32" << false;
+        QTest::newRow("output named by -o") << QStringList() << "icon.icns"
+                                            << "128x128" << true;
     }
 
     // The report tells the type code and size that a reader finds in the written file,
@@ -554,11 +582,13 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QString, input);
         QFETCH(QString, from);
+        QFETCH(bool, outputOption);
         const QString out = dir.filePath("converted.icns");
         QFile::remove(out);
 
-        const Run run
-            = vorlix(QStringList { "convert" } + options + QStringList { fixture(input), out });
+        const QStringList files = outputOption ? QStringList { "-o", out, fixture(input) }
+                                               : QStringList { fixture(input), out };
+        const Run run = vorlix(QStringList { "convert" } + options + files);
         EXPECT_EXIT(run, 0);
         QImageReader reader(out);
         QCOMPARE(reader.format(), QByteArray("icns"));
@@ -622,7 +652,7 @@ private slots:
     {
         const QString out = dir.filePath("sheet.png");
         QFile::remove(out);
-        const Run run = vorlix({ "sheet", fixture("icon.icns"), out });
+        const Run run = vorlix({ "sheet", fixture("icon.icns"), "-o", out });
         EXPECT_EXIT(run, 0);
         QVERIFY2(run.out.contains(out + ": sheet of 2 pictures, 222x190"), qPrintable(run.out));
 
