@@ -146,7 +146,10 @@ bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &wr
         return false;
     }
     QString why = write(&file);
-    // A short write is recorded on the file; commit() then refuses, and says why.
+    // What is still buffered goes out before commit(), which does not check that last
+    // write itself. A failed write of the device says more than the writer's error.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        why = file.errorString();
     if (why.isEmpty() && file.commit())
         return true;
     if (why.isEmpty())

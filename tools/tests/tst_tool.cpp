@@ -2,6 +2,7 @@
 // answers are checked against what Qt's image reader gives this process.
 
 #include "icnsfixture.h"
+#include "toolrun.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -13,49 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run vorlix(const QStringList &arguments, const QString &workingDirectory = QString())
-{
-    QProcess process;
-    process.setProgram(QStringLiteral(VORLIX_TOOL));
-    process.setArguments(arguments);
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    process.start();
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("did not finish: ") + process.errorString();
-        return run;
-    }
-    run.status = process.exitStatus();
-    run.code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QString describe(const Run &run)
-{
-    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
-        .arg(run.code)
-        .arg(run.out, run.err);
-}
-
-#define EXPECT_EXIT(run, expected)                                                                 \
-    do {                                                                                           \
-        QVERIFY2((run).status == QProcess::NormalExit && (run).code == (expected),                 \
-            qPrintable(describe(run)));                                                            \
-    } while (false)
 
 QByteArray pngBytes(const QImage &image)
 {
@@ -79,25 +37,6 @@ QImage halfTransparent()
 
 const QRgb red = qRgba(255, 0, 0, 255);
 const QRgb green = qRgba(0, 160, 0, 255);
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList filesIn(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files);
-    names.sort();
-    return names;
-}
 
 // One row of the info table as this process reads the picture.
 QStringList expectedRow(QImageReader &reader, int index)
