@@ -4,10 +4,16 @@
 // Running the built vorlix tool as a separate program, and the file helpers its tests
 // share.
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 struct Run
 {
@@ -47,6 +53,24 @@ inline Run vorlix(const QStringList &arguments, const QString &workingDirectory 
     return runProgram(QStringLiteral(VORLIX_TOOL), arguments, workingDirectory);
 }
 
+// The tool once for each list of arguments, as many runs at a time as there are
+// processors; the results in the order of the lists.
+inline QVector<Run> vorlixEach(const QVector<QStringList> &argumentLists)
+{
+    QVector<Run> runs(argumentLists.size());
+    std::atomic<int> next { 0 };
+    const auto work = [&] {
+        for (int i = next++; i < argumentLists.size(); i = next++)
+            runs[i] = vorlix(argumentLists.at(i));
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < qMax(1, QThread::idealThreadCount()); ++t)
+        threads.emplace_back(work);
+    for (std::thread &thread : threads)
+        thread.join();
+    return runs;
+}
+
 inline QString describe(const Run &run)
 {
     return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
@@ -78,6 +102,17 @@ inline QStringList filesIn(const QString &folder)
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     names.sort();
     return names;
+}
+
+// The pixels alone: Qt 6 counts the colour space in QImage's ==, and an ARGB picture
+// has none to keep.
+inline bool samePixels(const QImage &a, const QImage &b)
+{
+    QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    first.setColorSpace(QColorSpace());
+    second.setColorSpace(QColorSpace());
+    return first == second;
 }
 
 #endif

@@ -54,17 +54,6 @@ QStringList expectedRow(QImageReader &reader, int index)
         image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") };
 }
 
-// The pixels alone: Qt 6 counts the colour space in QImage's ==, and an ARGB picture
-// has none to keep.
-bool samePixels(const QImage &a, const QImage &b)
-{
-    QImage first = a.convertToFormat(QImage::Format_ARGB32);
-    QImage second = b.convertToFormat(QImage::Format_ARGB32);
-    first.setColorSpace(QColorSpace());
-    second.setColorSpace(QColorSpace());
-    return first == second;
-}
-
 // Every kind of run and of transparency: opaque stretches, an alpha ramp, noise.
 QImage testPicture(int side, quint32 seed = 1)
 {
@@ -115,11 +104,6 @@ QStringList subTypesOf(const QString &path)
         types << QString::fromLatin1(reader.subType());
     }
     return types;
-}
-
-QString corpusDir()
-{
-    return QStringLiteral(VORLIX_CORPUS_DIR);
 }
 
 } // namespace
@@ -916,69 +900,6 @@ private slots:
         actual.replace(QRegularExpression("\"error\":\"[^\"]+\""), "\"error\":\"%x\"");
         expected.replace(QRegularExpression("\"error\":\"%\\d\""), "\"error\":\"%x\"");
         QCOMPARE(actual, expected);
-    }
-
-    void corpus_data()
-    {
-        QTest::addColumn<QString>("path");
-        const QDir corpus(corpusDir());
-        if (!corpus.exists())
-            return;
-        for (const QString &name : corpus.entryList({ "*.icns" }, QDir::Files, QDir::Name))
-            QTest::newRow(qPrintable(name)) << corpus.filePath(name);
-    }
-
-    // Real-world files: every command ends normally, a failure is named, and extract
-    // writes one PNG for each picture that info lists as readable.
-    void corpus()
-    {
-        if (!QDir(corpusDir()).exists())
-            QSKIP("no corpus folder");
-        QFETCH(QString, path);
-
-        const Run info = vorlix({ "info", path });
-        QCOMPARE(info.status, QProcess::NormalExit);
-        QVERIFY2(info.code == 0 || info.code == 1, qPrintable(describe(info)));
-        if (info.code == 1)
-            QVERIFY2(info.err.contains("vorlix: " + path + ": "), qPrintable(describe(info)));
-
-        const QString out = freshFolder("corpus");
-        const Run extract = vorlix({ "extract", "-o", out, path });
-        QCOMPARE(extract.status, QProcess::NormalExit);
-        QCOMPARE(extract.code, info.code);
-        const int readable
-            = info.out.count(QRegularExpression("^\\s+\\d+\\s+\\S+( \\(\\w+\\))?\\s+\\d+x\\d+\\s",
-                QRegularExpression::MultilineOption));
-        QCOMPARE(filesIn(out).size(), readable);
-
-        const Run sheet = vorlix({ "sheet", path, dir.filePath("corpus-sheet.png"), "--force" });
-        QCOMPARE(sheet.status, QProcess::NormalExit);
-        QCOMPARE(sheet.code, info.code);
-
-        // Packing the file keeps every slot it fills: the .iconset of the packed icon is
-        // the .iconset of the file, name for name and pixel for pixel.
-        const QString packed = dir.filePath("corpus-packed.icns");
-        const Run pack = vorlix({ "pack", "--force", "-o", packed, path });
-        QCOMPARE(pack.status, QProcess::NormalExit);
-        if (info.code != 0 || pack.code != 0) {
-            QVERIFY2(pack.code == 1 && pack.err.contains("vorlix: "), qPrintable(describe(pack)));
-            return;
-        }
-        const QString original = freshFolder("corpus-original.iconset");
-        const QString repacked = freshFolder("corpus-packed.iconset");
-        const Run first = vorlix({ "iconset", "-o", original, path });
-        const Run second = vorlix({ "iconset", "-o", repacked, packed });
-        if (first.code != 0) {
-            // Pictures that pack centred on a square (mini icons) fill no slot as they are.
-            QVERIFY2(first.err.contains("no picture fits"), qPrintable(describe(first)));
-            return;
-        }
-        EXPECT_EXIT(second, 0);
-        QCOMPARE(filesIn(repacked), filesIn(original));
-        for (const QString &name : filesIn(original))
-            QVERIFY2(samePixels(QImage(QDir(repacked).filePath(name)),
-                         QImage(QDir(original).filePath(name))),
-                qPrintable(name));
     }
 };
 

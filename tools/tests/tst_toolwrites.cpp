@@ -132,7 +132,8 @@ private slots:
                 qPrintable(describe(run)));
         }
         QCOMPARE(readFile(existingPath), mine);
-        QVERIFY2(filesIn(target) == QStringList { existing }, qPrintable(filesIn(target).join(" ") + "\n" + describe(run)));
+        QVERIFY2(filesIn(target) == QStringList { existing },
+            qPrintable(filesIn(target).join(" ") + "\n" + describe(run)));
     }
 };
 

@@ -1,0 +1,160 @@
+// The vorlix tool on every real-world file of the corpus: info and extract once over
+// all of them, the commands that take one file at a time side by side.
+
+#include "toolrun.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+QString corpusDir()
+{
+    return QStringLiteral(VORLIX_CORPUS_DIR);
+}
+
+// Whether the run's stderr has an error of the tool for file (its warnings aside).
+bool failed(const Run &run, const QString &file)
+{
+    const QString prefix = QStringLiteral("vorlix: %1: ").arg(file);
+    for (const QString &line : run.err.split(QLatin1Char('\n')))
+        if (line.startsWith(prefix) && !line.startsWith(prefix + QStringLiteral("warning: ")))
+            return true;
+    return false;
+}
+
+// The readable pictures that info lists for each file, from its table.
+QHash<QString, int> readableCounts(const QString &infoOut)
+{
+    static const QRegularExpression row(QStringLiteral(R"(^\s+\d+\s+\S+( \(\w+\))?\s+\d+x\d+\s)"));
+    QHash<QString, int> counts;
+    QString file;
+    for (const QString &line : infoOut.split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char(' '))
+            && !line.contains(QLatin1String(": "))) {
+            file = line;
+            counts[file] = 0;
+        } else if (row.match(line).hasMatch()) {
+            ++counts[file];
+        }
+    }
+    return counts;
+}
+
+} // namespace
+
+class ToolCorpusTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QStringList files;
+
+    // What the runs on the i-th file write.
+    QString output(const char *what, int i, const char *suffix) const
+    {
+        return dir.filePath(
+            QStringLiteral("%1-%2%3").arg(QLatin1String(what)).arg(i).arg(QLatin1String(suffix)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QDir corpus(corpusDir());
+        if (!corpus.exists())
+            QSKIP("no corpus folder");
+        QVERIFY(dir.isValid());
+        for (const QString &name : corpus.entryList({ "*.icns" }, QDir::Files, QDir::Name))
+            files << corpus.filePath(name);
+        QVERIFY(!files.isEmpty());
+    }
+
+    // Every command ends normally on every file and names each failure; extract writes
+    // one PNG for each picture that info lists as readable, and sheet fails exactly
+    // where info does.
+    void everyCommand()
+    {
+        const Run info = vorlix(QStringList { "info" } + files);
+        QCOMPARE(info.status, QProcess::NormalExit);
+        QVERIFY2(info.code == 0 || info.code == 1, qPrintable(describe(info)));
+        const QHash<QString, int> readable = readableCounts(info.out);
+        int total = 0;
+        for (const QString &file : files) {
+            QVERIFY2(readable.contains(file) || failed(info, file), qPrintable(file));
+            total += readable.value(file);
+        }
+
+        const QString out = dir.filePath("extract");
+        const Run extract = vorlix(QStringList { "extract", "-o", out } + files);
+        QCOMPARE(extract.status, QProcess::NormalExit);
+        QCOMPARE(extract.code, info.code);
+        QCOMPARE(filesIn(out).size(), total);
+
+        QVector<QStringList> sheets;
+        for (int i = 0; i < files.size(); ++i)
+            sheets << QStringList { "sheet", files.at(i), "-o", output("sheet", i, ".png") };
+        const QVector<Run> sheetRuns = vorlixEach(sheets);
+        for (int i = 0; i < files.size(); ++i) {
+            const QString &file = files.at(i);
+            QVERIFY2(failed(extract, file) == failed(info, file), qPrintable(file));
+            QCOMPARE(sheetRuns.at(i).status, QProcess::NormalExit);
+            QVERIFY2(sheetRuns.at(i).code == (failed(info, file) ? 1 : 0),
+                qPrintable(describe(sheetRuns.at(i))));
+        }
+    }
+
+    // Packing a file keeps every slot it fills: the .iconset of the packed icon is the
+    // .iconset of the file, name for name and pixel for pixel.
+    void packKeepsEverySlot()
+    {
+        QVector<QStringList> first;
+        for (int i = 0; i < files.size(); ++i) {
+            first << QStringList { "pack", "-o", output("packed", i, ".icns"), files.at(i) };
+            first << QStringList { "iconset", "-o", output("original", i, ".iconset"),
+                files.at(i) };
+        }
+        const QVector<Run> firstRuns = vorlixEach(first);
+        QVector<QStringList> second;
+        QVector<int> compared;
+        for (int i = 0; i < files.size(); ++i) {
+            const Run &pack = firstRuns.at(2 * i);
+            const Run &iconset = firstRuns.at(2 * i + 1);
+            QCOMPARE(pack.status, QProcess::NormalExit);
+            QCOMPARE(iconset.status, QProcess::NormalExit);
+            if (pack.code != 0) {
+                // The source at fault, or nothing in it that fits a slot.
+                QVERIFY2(pack.code == 1
+                        && (failed(pack, files.at(i))
+                            || failed(pack, output("packed", i, ".icns"))),
+                    qPrintable(describe(pack)));
+                continue;
+            }
+            if (iconset.code != 0) {
+                // Pictures that pack centred on a square (mini icons) fill no slot as
+                // they are.
+                QVERIFY2(iconset.err.contains("no picture fits"), qPrintable(describe(iconset)));
+                continue;
+            }
+            second << QStringList { "iconset", "-o", output("packed", i, ".iconset"),
+                output("packed", i, ".icns") };
+            compared << i;
+        }
+        QVERIFY(!compared.isEmpty());
+        const QVector<Run> secondRuns = vorlixEach(second);
+        for (int k = 0; k < compared.size(); ++k) {
+            const int i = compared.at(k);
+            EXPECT_EXIT(secondRuns.at(k), 0);
+            const QString original = output("original", i, ".iconset");
+            const QString repacked = output("packed", i, ".iconset");
+            QCOMPARE(filesIn(repacked), filesIn(original));
+            for (const QString &name : filesIn(original))
+                QVERIFY2(samePixels(QImage(QDir(repacked).filePath(name)),
+                             QImage(QDir(original).filePath(name))),
+                    qPrintable(files.at(i) + ": " + name));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ToolCorpusTest)
+#include "tst_toolcorpus.moc"
