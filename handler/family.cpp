@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageWriter>
+#include <QtEndian>
 
 #include <cstring>
 #include <limits>
@@ -148,11 +149,43 @@ bool isOpaque(const QImage &argb)
     return true;
 }
 
+// The chunks of a PNG stream as Qt writes it, with the resolution (pHYs) left out:
+// Qt always writes one, while Apple's tools write none and readers take an icon's
+// pictures at their size in pixels. With srgb, an sRGB chunk (rendering intent
+// perceptual) follows the header. Empty when the stream is not a chain of whole
+// chunks.
+QByteArray withoutResolution(const QByteArray &png, bool srgb)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    static const QByteArray srgbChunk("\0\0\0\x01sRGB\0\xae\xce\x1c\xe9", 13);
+    if (!png.startsWith(signature))
+        return QByteArray();
+    QByteArray out = signature;
+    for (qint64 at = signature.size(); at < png.size();) {
+        if (png.size() - at < 12)
+            return QByteArray();
+        const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
+        if (length > png.size() - at - 12)
+            return QByteArray();
+        const QByteArray type = png.mid(int(at) + 4, 4);
+        if (type != "pHYs")
+            out += png.mid(int(at), int(length + 12));
+        if (type == "IHDR" && srgb)
+            out += srgbChunk;
+        at += length + 12;
+    }
+    return out;
+}
+
 // 8-bit RGBA, or RGB when every pixel is opaque, at zlib's strongest compression
-// (Qt's quality 0).
+// (Qt's quality 0). A picture meant in sRGB says so in the one-byte sRGB chunk, not in
+// the 459-byte profile Qt would embed; other colour spaces keep their profile.
 QByteArray pngPayload(const QImage &argb)
 {
-    const QImage picture = isOpaque(argb) ? plainPixels(argb, QImage::Format_RGB32) : argb;
+    QImage picture = isOpaque(argb) ? plainPixels(argb, QImage::Format_RGB32) : argb;
+    const bool srgb = picture.colorSpace() == QColorSpace(QColorSpace::SRgb);
+    if (srgb)
+        picture.setColorSpace(QColorSpace());
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly))
@@ -161,7 +194,7 @@ QByteArray pngPayload(const QImage &argb)
     writer.setQuality(0);
     if (!writer.write(picture))
         return QByteArray();
-    return png;
+    return withoutResolution(png, srgb);
 }
 
 // The red, green and blue planes of a classic picture. Readers take a payload whose

@@ -351,8 +351,7 @@ private slots:
         COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), image);
     }
 
-    // The source's text and resolution stay out: equal pictures, equal bytes. Its colour
-    // space stays, as the PNG stream's profile.
+    // The source's text and resolution stay out: equal pictures, equal bytes.
     void onlyPixelsCount()
     {
         const QImage plain = testPicture(64);
@@ -361,13 +360,42 @@ private slots:
         dressed.setDotsPerMeterX(1234);
         QCOMPARE(encodeFamilyPicture({ osType("ic12"), dressed }),
             encodeFamilyPicture({ osType("ic12"), plain }));
+    }
 
-        dressed.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-        const QByteArray tagged = encodeFamilyPicture({ osType("ic12"), dressed });
-        QVERIFY(tagged.contains("iCCP"));
+    void colourInformation_data()
+    {
+        QTest::addColumn<QColorSpace>("space");
+        QTest::addColumn<bool>("allOpaque");
+        QTest::addColumn<QByteArray>("chunk"); // the chunk that carries it, if any
+
+        QTest::newRow("none") << QColorSpace() << false << QByteArray();
+        QTest::newRow("sRGB") << QColorSpace(QColorSpace::SRgb) << false << QByteArray("sRGB");
+        QTest::newRow("sRGB, opaque")
+            << QColorSpace(QColorSpace::SRgb) << true << QByteArray("sRGB");
+        QTest::newRow("Display P3")
+            << QColorSpace(QColorSpace::DisplayP3) << false << QByteArray("iCCP");
+        QTest::newRow("Display P3, opaque")
+            << QColorSpace(QColorSpace::DisplayP3) << true << QByteArray("iCCP");
+    }
+
+    // The colour space a picture is meant in stays: sRGB as the one-byte sRGB chunk,
+    // any other as the stream's profile. No stream claims a resolution (pHYs).
+    void colourInformation()
+    {
+        QFETCH(QColorSpace, space);
+        QFETCH(bool, allOpaque);
+        QFETCH(QByteArray, chunk);
+        QImage picture = allOpaque ? opaque(testPicture(64)) : testPicture(64);
+        picture.setColorSpace(space);
+        const QByteArray png = encodeFamilyPicture({ osType("ic12"), picture }).mid(8);
+        QVERIFY(!png.contains("pHYs"));
+        for (const char *type : { "sRGB", "iCCP", "gAMA", "cHRM" })
+            QCOMPARE(png.contains(type), chunk == type);
         QImage decoded;
-        QVERIFY(decoded.loadFromData(tagged.mid(8), "png"));
-        QCOMPARE(decoded.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        QVERIFY(decoded.loadFromData(png, "png"));
+        QCOMPARE(decoded.colorSpace(), space);
+        COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32),
+            picture.convertToFormat(QImage::Format_ARGB32));
     }
 
     void refusals_data()

@@ -40,7 +40,10 @@ const char packHelp[]
       "                         SOURCE, with its base name and .icns)\n"
       "  -f, --force            replace OUT when it exists\n"
       "  -c, --classic          add the pictures of old systems: is32, il32, ih32\n"
-      "                         and it32 (16, 32, 48 and 128 pixels) with masks\n"
+      "                         and it32 (16, 32, 48 and 128 pixels) with masks,\n"
+      "                         each from a picture of its size (icon_16x16.png,\n"
+      "                         icon_32x32.png, icon_128x128.png of an .iconset),\n"
+      "                         else scaled down from the nearest larger one\n"
       "\n"
       "Exit status: 0 when OUT was written, 1 when a source could not be used or\n"
       "OUT could not be written (nothing is written then), 2 for wrong usage.";
@@ -170,7 +173,13 @@ int rank(const Candidate &c, const FamilySlot &slot)
 {
     switch (c.kind) {
     case Candidate::IconsetFile:
-        return c.slotType == slot.type ? 0 : -1;
+        if (c.slotType == slot.type)
+            return 0;
+        // The classic slots have no file of their own: the folder's picture of their
+        // size fills them, the one for 1x screens before the one for 2x.
+        if (slot.payload == FamilySlot::Classic && c.image.width() == slot.side)
+            return findSlot(c.slotType)->name.endsWith(QLatin1String("@2x")) ? 2 : 1;
+        return -1;
     case Candidate::IconPicture:
         return slotRank(c.type, c.image.size(), slot);
     case Candidate::Image:
@@ -179,9 +188,10 @@ int rank(const Candidate &c, const FamilySlot &slot)
     return -1;
 }
 
-// The best picture for the slot; failing that, the largest picture that may be scaled
-// down to it: any image, and for the classic slots, which no .iconset holds, any
-// picture at all.
+// The best picture for the slot; failing that, one that may be scaled down to it: the
+// largest image for the slots of an app icon, and for the classic slots the nearest
+// larger picture of any kind, so that a small slot comes from the artwork drawn for
+// small sizes.
 bool choose(const QVector<Candidate> &candidates, const FamilySlot &slot, bool dark, Choice *choice)
 {
     const Candidate *best = nullptr;
@@ -202,18 +212,20 @@ bool choose(const QVector<Candidate> &candidates, const FamilySlot &slot, bool d
     }
     if (dark)
         return false;
-    const Candidate *largest = nullptr;
+    const bool classic = slot.payload == FamilySlot::Classic;
+    const Candidate *source = nullptr;
     for (const Candidate &c : candidates) {
-        const bool scalable = c.kind == Candidate::Image || slot.payload == FamilySlot::Classic;
-        if (scalable && !c.dark && c.image.width() > slot.side
-            && (!largest || c.image.width() > largest->image.width()))
-            largest = &c;
+        if ((c.kind != Candidate::Image && !classic) || c.dark || c.image.width() <= slot.side)
+            continue;
+        const int width = c.image.width();
+        if (!source || (classic ? width < source->image.width() : width > source->image.width()))
+            source = &c;
     }
-    if (!largest)
+    if (!source)
         return false;
-    choice->image = scaledDown(largest->image, slot.side);
-    choice->origin = QStringLiteral("%1, scaled from %2")
-                         .arg(largest->origin, sizeText(largest->image.size()));
+    choice->image = scaledDown(source->image, slot.side);
+    choice->origin
+        = QStringLiteral("%1, scaled from %2").arg(source->origin, sizeText(source->image.size()));
     return true;
 }
 
