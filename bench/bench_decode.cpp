@@ -4,8 +4,8 @@
 //   ./bench/bench_decode -tickcounter
 
 #include "benchsupport.h"
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "testsupport.h"
 
 #include <QFile>
 #include <QImageReader>

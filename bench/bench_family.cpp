@@ -6,8 +6,8 @@
 
 #include "benchsupport.h"
 #include "family.h"
-#include "runencoder.h"
-#include "testsupport.h"
+#include "handlersupport.h"
+#include "runlength.h"
 
 #include <QPainter>
 

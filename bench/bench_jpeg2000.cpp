@@ -14,8 +14,9 @@
 // stream bytes, then load()) side by side.
 
 #include "benchsupport.h"
+#include "handlersupport.h"
 #include "jpeg2000.h"
-#include "testsupport.h"
+#include "picturelimits.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -62,10 +63,9 @@ int main(int argc, char **argv)
         QBuffer buffer;
         buffer.setData(icns);
         buffer.open(QIODevice::ReadOnly);
-        VorlixHandler handler;
-        handler.setDevice(&buffer);
-        VorlixTestAccess::ensureScanned(handler);
-        const QVector<IconEntry> &icons = VorlixTestAccess::icons(handler);
+        IconIndex index;
+        scanIcns(&buffer, &index);
+        const QVector<IconEntry> &icons = index.icons;
         for (int i = 0; i < icons.size(); ++i)
             if (icons.at(i).dataFormat == IconEntry::FormatJpeg2000)
                 streams.append({ osTypeBytes(icons.at(i).ostype),

@@ -6,8 +6,8 @@
 //
 // Run by hand, e.g. ./bench/bench_scan, and divide the time per iteration by n.
 
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "testsupport.h"
 
 namespace {
 
@@ -52,16 +52,17 @@ private slots:
         QByteArray file = hostileFile(blocks);
 
         {
-            BufferHandler check(file);
-            QVERIFY(VorlixTestAccess::ensureScanned(check.handler));
-            QCOMPARE(VorlixTestAccess::icons(check.handler).size(), blocks / 2);
-            QCOMPARE(VorlixTestAccess::masks(check.handler).size(), blocks / 2);
+            bool scanned = false;
+            const IconIndex index = indexOf(file, &scanned);
+            QVERIFY(scanned);
+            QCOMPARE(index.icons.size(), blocks / 2);
+            QCOMPARE(index.masks.size(), blocks / 2);
         }
 
         QBENCHMARK
         {
             BufferHandler h(file);
-            VorlixTestAccess::ensureScanned(h.handler);
+            h.handler.imageCount();
         }
     }
 };

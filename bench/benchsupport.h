@@ -1,5 +1,5 @@
-#ifndef BENCHSUPPORT_H
-#define BENCHSUPPORT_H
+#ifndef VORLIX_BENCHSUPPORT_H
+#define VORLIX_BENCHSUPPORT_H
 
 // Side-by-side timing: two (or more) contenders run in one process, round after
 // round, in an order that alternates, so that neither always finds the caches warm

@@ -1,44 +1,16 @@
-// The handler shell: probing, the multi-image interface and the sub-type option.
+// The handler: probing, the multi-image interface and the sub-type option; reading
+// and writing go to the format library.
 
-#include "subtype.h"
 #include "vorlixhandler_p.h"
 
 #include "family.h"
+#include "picture.h"
+#include "subtype.h"
+#include "typecode.h"
+#include "warnings.h"
 
 #include <QIODevice>
 #include <QVariant>
-
-QByteArray osTypeBytes(quint32 code)
-{
-    QByteArray bytes(4, '\0');
-    bytes[0] = char(code >> 24);
-    bytes[1] = char(code >> 16);
-    bytes[2] = char(code >> 8);
-    bytes[3] = char(code);
-    return bytes;
-}
-
-quint32 osTypeFromBytes(const QByteArray &bytes)
-{
-    if (bytes.size() != 4)
-        return 0;
-    return quint32(quint8(bytes[0])) << 24 | quint32(quint8(bytes[1])) << 16
-        | quint32(quint8(bytes[2])) << 8 | quint32(quint8(bytes[3]));
-}
-
-QDataStream &operator>>(QDataStream &stream, BlockHeader &header)
-{
-    stream >> header.ostype >> header.length;
-    return stream;
-}
-
-bool IconEntry::operator==(const IconEntry &other) const
-{
-    return ostype == other.ostype && variant == other.variant && group == other.group
-        && width == other.width && height == other.height && depth == other.depth
-        && flags == other.flags && dataFormat == other.dataFormat && dataLength == other.dataLength
-        && dataOffset == other.dataOffset;
-}
 
 VorlixHandler::VorlixHandler() = default;
 
@@ -51,40 +23,17 @@ QByteArray VorlixHandler::name() const
 }
 #endif
 
-bool moveDeviceTo(QIODevice *device, qint64 position)
-{
-    constexpr qint64 ShortWay = 4096;
-    const qint64 distance = position - device->pos();
-    if (distance == 0)
-        return true;
-    if (distance < 0 || distance > ShortWay)
-        return device->seek(position);
-    char scratch[ShortWay];
-    return device->read(scratch, distance) == distance;
-}
-
-bool allocatePicture(int width, int height, QImage::Format format, QImage *image)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return QImageIOHandler::allocateImage(QSize(width, height), format, image);
-#else
-    // Qt 5 has no allocation limit for readers.
-    *image = QImage(width, height, format);
-    return !image->isNull();
-#endif
-}
-
 bool VorlixHandler::canRead(QIODevice *device)
 {
     if (!device || !device->isReadable()) {
-        qWarning("VorlixHandler::canRead() called without a readable device");
+        qCWarning(lcIcns, "%s", IcnsWarning::NoReadableDevice);
         return false;
     }
     if (device->peek(4) != "icns")
         return false;
     // The index needs seeking back and forth; a pipe cannot give that.
     if (device->isSequential()) {
-        qWarning("VorlixHandler::canRead() called on a sequential device");
+        qCWarning(lcIcns, "%s", IcnsWarning::SequentialDevice);
         return false;
     }
     return true;
@@ -92,14 +41,35 @@ bool VorlixHandler::canRead(QIODevice *device)
 
 bool VorlixHandler::canRead() const
 {
-    if (scanState == NotScanned) {
+    if (m_scanState == NotScanned) {
         if (!canRead(device()))
             return false;
-    } else if (scanState == ScanFailed) {
+    } else if (m_scanState == ScanFailed) {
         return false;
     }
     setFormat("icns");
     return true;
+}
+
+bool VorlixHandler::ensureScanned() const
+{
+    if (m_scanState == NotScanned)
+        m_scanState = scanIcns(device(), &m_index) ? Scanned : ScanFailed;
+    return m_scanState == Scanned;
+}
+
+const IconIndex *VorlixHandler::index() const
+{
+    return ensureScanned() ? &m_index : nullptr;
+}
+
+bool VorlixHandler::read(QImage *image)
+{
+    if (!ensureScanned()) {
+        qCWarning(lcIcns, "%s", IcnsWarning::NotParsed);
+        return false;
+    }
+    return readPicture(device(), m_index, m_currentIndex, image) && !image->isNull();
 }
 
 bool VorlixHandler::supportsOption(ImageOption option) const
@@ -112,7 +82,7 @@ bool VorlixHandler::supportsOption(ImageOption option) const
 void VorlixHandler::setOption(ImageOption option, const QVariant &value)
 {
     if (option == SubType)
-        writeType = value.toByteArray();
+        m_writeType = value.toByteArray();
 }
 
 QVariant VorlixHandler::option(ImageOption option) const
@@ -125,17 +95,17 @@ QVariant VorlixHandler::option(ImageOption option) const
     if (!ensureScanned())
         return {};
     const int count = imageCount();
-    if (count <= 0 || currentIndex < 0 || currentIndex >= count)
+    if (count <= 0 || m_currentIndex < 0 || m_currentIndex >= count)
         return {};
 
-    const IconEntry &entry = icons.at(currentIndex);
+    const IconEntry &entry = m_index.icons.at(m_currentIndex);
     switch (option) {
     case SubType:
         return joinSubType(entry.variant, entry.ostype);
     case Size:
-        return pictureSize(entry);
+        return pictureSize(device(), m_index, m_currentIndex);
     case ImageFormat:
-        return pictureFormat(entry);
+        return pictureFormat(device(), m_index, m_currentIndex);
     default:
         return {};
     }
@@ -145,7 +115,7 @@ int VorlixHandler::imageCount() const
 {
     if (!ensureScanned())
         return 0;
-    return icons.size();
+    return m_index.icons.size();
 }
 
 bool VorlixHandler::jumpToImage(int imageNumber)
@@ -153,11 +123,55 @@ bool VorlixHandler::jumpToImage(int imageNumber)
     const int count = imageCount();
     if (imageNumber < 0 || imageNumber >= count)
         return false;
-    currentIndex = imageNumber;
+    m_currentIndex = imageNumber;
     return true;
 }
 
 bool VorlixHandler::jumpToNextImage()
 {
-    return jumpToImage(currentIndex + 1);
+    return jumpToImage(m_currentIndex + 1);
+}
+
+// One picture as a minimal icon file: under the type code that the writer was asked
+// for, in that slot's size and payload, or else as a PNG picture at the square
+// power-of-two size from 16 to 1024 pixels that fits the picture.
+bool VorlixHandler::write(const QImage &image)
+{
+    QIODevice *dev = device();
+    if (!dev || !dev->isWritable()) {
+        qCWarning(lcIcns, "%s", IcnsWarning::NoWritableDevice);
+        return false;
+    }
+    const FamilySlot *slot = nullptr;
+    if (!m_writeType.isEmpty()) {
+        slot = writableTypes().contains(m_writeType) ? findSlot(osTypeFromBytes(m_writeType))
+                                                     : nullptr;
+        if (!slot) {
+            qCWarning(lcIcns, IcnsWarning::UnknownSubType, printableText(m_writeType).constData(),
+                writableTypes().join(", ").constData());
+            return false;
+        }
+    }
+    const int smallerSide = qMin(image.width(), image.height());
+    if (image.isNull() || smallerSide == 0) {
+        qCWarning(lcIcns, "%s", IcnsWarning::EmptyImage);
+        return false;
+    }
+    if (!slot) {
+        // The side is the largest power of two not above the smaller side, from 16 to
+        // 1024. Smaller pictures are scaled up too: the type codes promise their size.
+        static const char *const typeBySide[]
+            = { "icp4", "icp5", "icp6", "ic07", "ic08", "ic09", "ic10" };
+        int step = 0;
+        while (step < 6 && 32 << step <= smallerSide)
+            ++step;
+        slot = findSlot(osTypeFromBytes(typeBySide[step]));
+    }
+    QImage picture = image;
+    if (image.width() != slot->side || image.height() != slot->side)
+        picture
+            = image.scaled(slot->side, slot->side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    IconFamily family;
+    family.pictures.append({ slot->type, picture });
+    return writeFamily(dev, family);
 }

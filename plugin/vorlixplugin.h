@@ -1,5 +1,5 @@
-#ifndef VORLIXPLUGIN_H
-#define VORLIXPLUGIN_H
+#ifndef VORLIX_PLUGIN_H
+#define VORLIX_PLUGIN_H
 
 #include <QImageIOPlugin>
 

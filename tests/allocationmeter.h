@@ -1,5 +1,5 @@
-#ifndef ALLOCATIONMETER_H
-#define ALLOCATIONMETER_H
+#ifndef VORLIX_ALLOCATIONMETER_H
+#define VORLIX_ALLOCATIONMETER_H
 
 // The allocation meter: every malloc, calloc, realloc, free and aligned allocation of
 // the process, Qt's included (QImage allocates with malloc, not operator new), passes

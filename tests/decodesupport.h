@@ -1,11 +1,13 @@
-#ifndef DECODESUPPORT_H
-#define DECODESUPPORT_H
+#ifndef VORLIX_DECODESUPPORT_H
+#define VORLIX_DECODESUPPORT_H
 
 // Helpers shared by the decoding tests: one read with everything it left behind, and
 // entries of any geometry.
 
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "testsupport.h"
+#include "picture.h"
+#include "typecode.h"
 
 #include <initializer_list>
 
@@ -53,44 +55,29 @@ inline IconEntry makeEntry(const QByteArray &type, quint32 width, quint32 height
     e.height = height;
     e.depth = depth;
     e.flags = flags;
-    e.dataFormat = format;
+    e.dataFormat = IconEntry::DataFormat(format);
     e.dataOffset = offset;
     return e;
 }
 
-// The index makes only squares whose side is a multiple of 16 and the 16x12 minis.
-// Other sizes (5x3, 3x2) are reached by carrying the bytes in a block that the index
-// passes over ("clut", which comes last in the file) and setting the handler's lists
-// by hand. Entry offsets count from the first byte of `data`.
-constexpr qint64 CarrierPayload = 16;
-
-inline QByteArray carrier(const QByteArray &data)
-{
-    return Icns::root({ Icns::block("clut", data) });
-}
-
-inline void setIndex(VorlixHandler &handler, QVector<IconEntry> icons, QVector<IconEntry> masks)
-{
-    VorlixTestAccess::ensureScanned(handler);
-    for (IconEntry &e : icons)
-        e.dataOffset += CarrierPayload;
-    for (IconEntry &e : masks)
-        e.dataOffset += CarrierPayload;
-    const_cast<QVector<IconEntry> &>(VorlixTestAccess::icons(handler)) = icons;
-    const_cast<QVector<IconEntry> &>(VorlixTestAccess::masks(handler)) = masks;
-}
-
+// A read of a hand-made index over the bytes of data, from which entry offsets count:
+// pictures of any geometry (5x3, 3x2), which the index makes only as squares whose
+// side is a multiple of 16 and as the 16x12 minis. The device starts at 0.
 inline ReadResult readEntry(
     const QByteArray &data, const IconEntry &picture, const QVector<IconEntry> &masks = {})
 {
-    BufferHandler h(carrier(data));
-    setIndex(h.handler, { picture }, masks);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    IconIndex index;
+    index.icons = { picture };
+    index.masks = masks;
     ReadResult result;
     result.image = untouchedMarker();
     MessageLog log;
-    result.ok = h.handler.read(&result.image);
+    result.ok = readPicture(&buffer, index, 0, &result.image) && !result.image.isNull();
     result.warnings = log.warnings();
-    result.position = h.buffer.pos() - CarrierPayload;
+    result.position = buffer.pos();
     return result;
 }
 

@@ -1,5 +1,5 @@
-#ifndef ICNSFIXTURE_H
-#define ICNSFIXTURE_H
+#ifndef VORLIX_ICNSFIXTURE_H
+#define VORLIX_ICNSFIXTURE_H
 
 // Composes ICNS bytes for tests, one call a piece:
 //   Icns::root({ Icns::toc({ a, b }), a, b })

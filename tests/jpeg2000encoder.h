@@ -1,5 +1,5 @@
-#ifndef JPEG2000ENCODER_H
-#define JPEG2000ENCODER_H
+#ifndef VORLIX_JPEG2000ENCODER_H
+#define VORLIX_JPEG2000ENCODER_H
 
 // Small lossless JPEG 2000 streams made by OpenJPEG itself, for the tests and the
 // fuzzer's seeds: a known pattern of samples in any layout, as JP2 boxes or as a bare

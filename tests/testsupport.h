@@ -1,7 +1,8 @@
-#ifndef TESTSUPPORT_H
-#define TESTSUPPORT_H
+#ifndef VORLIX_TESTSUPPORT_H
+#define VORLIX_TESTSUPPORT_H
 
-#include "vorlixhandler_p.h"
+// Helpers for every test program, the tool's included: nothing here needs the
+// plugin's code, only Qt.
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -10,25 +11,6 @@
 #include <QMutex>
 #include <QStringList>
 #include <QtTest>
-
-// Reaches the handler's index for tests.
-class VorlixTestAccess
-{
-public:
-    static const QVector<IconEntry> &icons(const VorlixHandler &h) { return h.icons; }
-    static const QVector<IconEntry> &masks(const VorlixHandler &h) { return h.masks; }
-    static int scanState(const VorlixHandler &h) { return h.scanState; }
-    static int currentIndex(const VorlixHandler &h) { return h.currentIndex; }
-    static bool ensureScanned(const VorlixHandler &h) { return h.ensureScanned(); }
-    static bool parse(VorlixHandler &h, const BlockHeader &header, qint64 position, quint32 variant)
-    {
-        return h.parseIconEntryInfo(header, position, variant);
-    }
-    static const IconEntry &findMask(const VorlixHandler &h, const IconEntry &icon)
-    {
-        return h.findMask(icon);
-    }
-};
 
 // Collects every warning logged while it lives, so that a test can compare the
 // exact texts and how often each appeared.
@@ -80,21 +62,6 @@ private:
     QStringList m_warnings;
 };
 
-// A handler reading from an in-memory copy of the bytes.
-struct BufferHandler
-{
-    explicit BufferHandler(const QByteArray &data, QIODevice::OpenMode mode = QIODevice::ReadOnly)
-        : bytes(data)
-    {
-        buffer.setBuffer(&bytes);
-        buffer.open(mode);
-        handler.setDevice(&buffer);
-    }
-    QByteArray bytes;
-    QBuffer buffer;
-    VorlixHandler handler;
-};
-
 // A readable buffer that says it cannot seek, as a pipe or a socket would.
 class SequentialBuffer : public QBuffer
 {
@@ -134,7 +101,6 @@ public:
     bool sequential = false;
 };
 
-// Loads the plugin from the build's plugin folder, as an installed Qt would.
 // Qt 6 readers refuse pictures above QImageReader::allocationLimit() (128 MiB unless
 // the program sets another), and the handler honours it; Qt 5 has no such limit. Sets
 // the limit for a scope, in megabytes, 0 for none.
@@ -163,6 +129,7 @@ private:
     int m_previous = 0;
 };
 
+// Loads the plugin from the build's plugin folder, as an installed Qt would.
 inline void usePluginFromBuildTree()
 {
     QCoreApplication::addLibraryPath(QStringLiteral(VORLIX_PLUGIN_ROOT));

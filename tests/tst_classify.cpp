@@ -2,8 +2,8 @@
 // of the type code into group letter, depth and mask suffix, the geometry worked out
 // from the payload length, and which of the two lists the entry is filed in.
 
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "testsupport.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -230,12 +230,15 @@ private slots:
         QFETCH(int, lists);
         QFETCH(QStringList, warnings);
 
-        BufferHandler h(device);
+        QBuffer buffer;
+        buffer.setData(device);
+        buffer.open(QIODevice::ReadOnly);
+        IconIndex index;
         MessageLog log;
         const BlockHeader header { osTypeFromBytes(type), length };
-        QVERIFY(VorlixTestAccess::parse(h.handler, header, 0, 0));
+        QVERIFY(indexPictureBlock(&buffer, header, 0, 0, &index));
         QCOMPARE(log.warnings(), warnings);
-        QCOMPARE(h.buffer.pos(), qint64(0));
+        QCOMPARE(buffer.pos(), qint64(0));
 
         IconEntry expected;
         expected.ostype = osTypeFromBytes(type);
@@ -244,14 +247,12 @@ private slots:
         expected.height = height;
         expected.depth = depth;
         expected.flags = flags;
-        expected.dataFormat = format;
+        expected.dataFormat = IconEntry::DataFormat(format);
         expected.dataLength = length - 8;
         expected.dataOffset = 0;
         const QStringList one { describe(expected) };
-        QCOMPARE(
-            describe(VorlixTestAccess::icons(h.handler)), (lists & InIcons) ? one : QStringList());
-        QCOMPARE(
-            describe(VorlixTestAccess::masks(h.handler)), (lists & InMasks) ? one : QStringList());
+        QCOMPARE(describe(index.icons), (lists & InIcons) ? one : QStringList());
+        QCOMPARE(describe(index.masks), (lists & InMasks) ? one : QStringList());
     }
 
     // Entries append in call order, each with its own variant and position.
@@ -259,16 +260,15 @@ private slots:
     {
         const QByteArray device = Icns::bytes(64) + Icns::bytes(256) + Icns::bytes(256);
         CountingBuffer buffer(device);
-        VorlixHandler handler;
-        handler.setDevice(&buffer);
-        QVERIFY(VorlixTestAccess::parse(handler, { osType("ics#"), 72 }, 0, 0));
+        IconIndex index;
+        QVERIFY(indexPictureBlock(&buffer, { osType("ics#"), 72 }, 0, 0, &index));
         buffer.seek(64);
-        QVERIFY(VorlixTestAccess::parse(handler, { osType("s8mk"), 264 }, 64, osType("tile")));
+        QVERIFY(indexPictureBlock(&buffer, { osType("s8mk"), 264 }, 64, osType("tile"), &index));
         buffer.seek(320);
-        QVERIFY(VorlixTestAccess::parse(handler, { osType("ICN#"), 264 }, 320, osType("odrp")));
+        QVERIFY(indexPictureBlock(&buffer, { osType("ICN#"), 264 }, 320, osType("odrp"), &index));
 
-        const auto &icons = VorlixTestAccess::icons(handler);
-        const auto &masks = VorlixTestAccess::masks(handler);
+        const auto &icons = index.icons;
+        const auto &masks = index.masks;
         QCOMPARE(icons.size(), 2);
         QCOMPARE(masks.size(), 3);
         QCOMPARE(icons[0].ostype, osType("ics#"));
@@ -323,23 +323,23 @@ private slots:
         const QByteArray pngStream = Icns::png(8, 8);
         const QByteArray device = Icns::bytes(40) + pngStream + Icns::bytes(100);
         CountingBuffer buffer(device);
-        VorlixHandler handler;
-        handler.setDevice(&buffer);
+        IconIndex index;
         QVERIFY(buffer.seek(devicePosition));
         buffer.seeks = 0;
         buffer.refused = refuse;
 
         MessageLog log;
         const BlockHeader header { osType("ICN#"), 264 };
-        QCOMPARE(VorlixTestAccess::parse(handler, header, payloadPosition, osType("tile")), result);
+        QCOMPARE(
+            indexPictureBlock(&buffer, header, payloadPosition, osType("tile"), &index), result);
         QCOMPARE(buffer.seeks, seeks);
         QCOMPARE(buffer.pos(), positionAfter);
         QCOMPARE(log.warnings(), QStringList());
 
-        const auto &icons = VorlixTestAccess::icons(handler);
+        const auto &icons = index.icons;
         if (format == IconEntry::FormatUnknown) {
             QVERIFY(icons.isEmpty());
-            QVERIFY(VorlixTestAccess::masks(handler).isEmpty());
+            QVERIFY(index.masks.isEmpty());
             return;
         }
         QCOMPARE(icons.size(), 1);

@@ -1,8 +1,8 @@
 // Every picture of the real-world files, read through Qt's image reader with the
 // plugin from the build tree. The files are read where they lie.
 
+#include "handlersupport.h"
 #include "jpeg2000.h"
-#include "testsupport.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -45,10 +45,9 @@ QVector<IconEntry> indexOf(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    VorlixHandler handler;
-    handler.setDevice(&file);
-    VorlixTestAccess::ensureScanned(handler);
-    return VorlixTestAccess::icons(handler);
+    IconIndex index;
+    scanIcns(&file, &index);
+    return index.icons;
 }
 
 QByteArray bytesAt(const QString &path, qint64 offset, qint64 length)

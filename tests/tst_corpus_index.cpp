@@ -16,7 +16,7 @@
 //   their pictures are named with the container's code in hex, their "info" skipped;
 // - a root longer than the file fails the whole scan.
 
-#include "testsupport.h"
+#include "handlersupport.h"
 
 #include <QFile>
 #include <QImageReader>

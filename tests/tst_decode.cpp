@@ -614,7 +614,7 @@ private slots:
         QImage first, second;
         QVERIFY(h.handler.read(&first));
         QVERIFY(h.handler.read(&second));
-        QCOMPARE(VorlixTestAccess::currentIndex(h.handler), 1);
+        QCOMPARE(h.handler.currentIndex(), 1);
         COMPARE_PIXELS(second, first);
         QCOMPARE(second.format(), first.format());
     }

@@ -2,10 +2,9 @@
 // its pictures read back through the reader.
 
 #include "family.h"
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "runencoder.h"
 #include "runlength.h"
-#include "testsupport.h"
 
 #include <QColorSpace>
 
@@ -403,18 +402,18 @@ private slots:
         QTest::addColumn<QVector<FamilyPicture>>("pictures");
         QTest::addColumn<QString>("warning");
 
-        QTest::newRow("wrong size")
-            << QVector<FamilyPicture> { { osType("ic07"), testPicture(64) } }
-            << "encodeFamilyPicture(): Failed, a 64x64 picture does not fit \"ic07\" (128x128)";
+        QTest::newRow("wrong size") << QVector<FamilyPicture> {
+            { osType("ic07"), testPicture(64) }
+        } << QString::asprintf(IcnsWarning::DoesNotFit, "encodeFamily()", 64, 64, "ic07", 128, 128);
         QTest::newRow("no such slot")
             << QVector<FamilyPicture> { { osType("ICN#"), testPicture(32) } }
-            << "encodeFamily(): Failed, no slot for the type \"ICN#\"";
+            << QString::asprintf(IcnsWarning::NoSlot, "encodeFamily()", "ICN#");
         QTest::newRow("two for one slot") << QVector<FamilyPicture> {
             { osType("ic11"), testPicture(32) }, { osType("ic11"), testPicture(32) }
-        } << "encodeFamily(): Failed, two pictures for \"ic11\"";
-        QTest::newRow("null picture") << QVector<FamilyPicture> { { osType("ic04"), QImage() } }
-                                      << "encodeFamilyPicture(): Failed, a 0x0 picture does not "
-                                         "fit \"ic04\" (16x16)";
+        } << QString::asprintf(IcnsWarning::TwoPictures, "encodeFamily()", "ic11");
+        QTest::newRow("null picture")
+            << QVector<FamilyPicture> { { osType("ic04"), QImage() } }
+            << QString::asprintf(IcnsWarning::DoesNotFit, "encodeFamily()", 0, 0, "ic04", 16, 16);
     }
 
     void refusals()

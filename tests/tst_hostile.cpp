@@ -303,10 +303,13 @@ private slots:
     // wrapped back into the file.
     void tableOfContentsPastFourGiB()
     {
-        BufferHandler h(crasher(QStringLiteral("toc_lengths_past_4gib.icns")));
-        QCOMPARE(h.handler.imageCount(), 3);
+        bool scanned = false;
+        const IconIndex index
+            = indexOf(crasher(QStringLiteral("toc_lengths_past_4gib.icns")), &scanned);
+        QVERIFY(scanned);
+        QCOMPARE(index.icons.size(), 3);
         QVector<qint64> offsets;
-        for (const IconEntry &entry : VorlixTestAccess::icons(h.handler))
+        for (const IconEntry &entry : index.icons)
             offsets.append(entry.dataOffset);
         const qint64 first = 48;
         QCOMPARE(
@@ -350,9 +353,9 @@ private slots:
         QFETCH(int, indexed);
         BufferHandler h(crasher(name), QIODevice::ReadWrite);
         MessageLog log;
-        QVERIFY(VorlixTestAccess::ensureScanned(h.handler));
-        QCOMPARE(log.warnings(), warnings);
         QCOMPARE(h.handler.imageCount(), indexed);
+        QCOMPARE(h.handler.scanState(), VorlixHandler::Scanned);
+        QCOMPARE(log.warnings(), warnings);
         QVERIFY(h.buffer.pos() <= h.buffer.size());
     }
 

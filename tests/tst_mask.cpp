@@ -96,11 +96,10 @@ private slots:
         QFETCH(IconEntry, icon);
         QFETCH(QVector<IconEntry>, masks);
         QFETCH(int, expected);
-        BufferHandler h(carrier({}));
-        setIndex(h.handler, {}, masks);
-        const IconEntry &found = VorlixTestAccess::findMask(h.handler, icon);
-        const IconEntry *want
-            = expected < 0 ? &icon : &VorlixTestAccess::masks(h.handler).at(expected);
+        IconIndex index;
+        index.masks = masks;
+        const IconEntry &found = maskFor(index, icon);
+        const IconEntry *want = expected < 0 ? &icon : &index.masks.at(expected);
         QCOMPARE(&found, want);
     }
 

@@ -1,9 +1,9 @@
 // The multi-image interface over the index: image count, jumps, and the sub-type
 // option that names the current picture by its type code.
 
+#include "handlersupport.h"
 #include "icnsfixture.h"
 #include "subtype.h"
-#include "testsupport.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ private slots:
         MessageLog log;
 
         // The first question runs the scan.
-        QCOMPARE(VorlixTestAccess::scanState(handler), int(VorlixHandler::NotScanned));
+        QCOMPARE(handler.scanState(), VorlixHandler::NotScanned);
         QCOMPARE(subType(handler), QByteArray("ic07"));
-        QCOMPARE(VorlixTestAccess::scanState(handler), int(VorlixHandler::Scanned));
+        QCOMPARE(handler.scanState(), VorlixHandler::Scanned);
         QCOMPARE(handler.imageCount(), 3);
 
         QVERIFY(handler.jumpToNextImage());
@@ -65,17 +65,17 @@ private slots:
 
         // No wrap-around at the end; refused jumps change nothing.
         QVERIFY(!handler.jumpToNextImage());
-        QCOMPARE(VorlixTestAccess::currentIndex(handler), 2);
+        QCOMPARE(handler.currentIndex(), 2);
         QCOMPARE(subType(handler), ZeroCode);
         QVERIFY(!handler.jumpToImage(-1));
         QVERIFY(!handler.jumpToImage(3));
         QVERIFY(!handler.jumpToImage(INT_MAX));
-        QCOMPARE(VorlixTestAccess::currentIndex(handler), 2);
+        QCOMPARE(handler.currentIndex(), 2);
 
         QVERIFY(handler.jumpToImage(0));
         QCOMPARE(subType(handler), QByteArray("ic07"));
         QVERIFY(handler.jumpToImage(1));
-        QCOMPARE(VorlixTestAccess::currentIndex(handler), 1);
+        QCOMPARE(handler.currentIndex(), 1);
         QCOMPARE(log.warnings(), QStringList());
     }
 
@@ -180,11 +180,11 @@ private slots:
         BufferHandler h(file);
         MessageLog log; // the scan's own warnings are not the point here
         QCOMPARE(h.handler.imageCount(), 0);
-        QCOMPARE(VorlixTestAccess::scanState(h.handler), scanState);
+        QCOMPARE(int(h.handler.scanState()), scanState);
         QVERIFY(!h.handler.jumpToImage(0));
         QVERIFY(!h.handler.jumpToNextImage());
         QVERIFY(!h.handler.option(QImageIOHandler::SubType).isValid());
-        QCOMPARE(VorlixTestAccess::currentIndex(h.handler), 0);
+        QCOMPARE(h.handler.currentIndex(), 0);
     }
 
     // The sub-type, the list of sub-types a picture can be written under, the size and
@@ -204,7 +204,7 @@ private slots:
                 continue;
             QCOMPARE(
                 h.handler.option(option).isValid(), option == QImageIOHandler::SupportedSubTypes);
-            QCOMPARE(VorlixTestAccess::scanState(h.handler), int(VorlixHandler::NotScanned));
+            QCOMPARE(h.handler.scanState(), VorlixHandler::NotScanned);
         }
     }
 
@@ -220,7 +220,7 @@ private slots:
 
         // Claimed support starts the scan, but only the options answered have a value.
         QVERIFY(!handler.option(QImageIOHandler::Gamma).isValid());
-        QCOMPARE(VorlixTestAccess::scanState(handler), int(VorlixHandler::Scanned));
+        QCOMPARE(handler.scanState(), VorlixHandler::Scanned);
 
         handler.countOverride = 2;
         QVERIFY(handler.jumpToNextImage());

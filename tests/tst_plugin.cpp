@@ -1,8 +1,8 @@
 // The plugin as Qt sees it: found in a plugin folder, its metadata, the capability
 // answers and handler creation.
 
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "testsupport.h"
 
 #include <QImageIOPlugin>
 #include <QImageReader>

@@ -2,9 +2,9 @@
 // its running payload position, variant containers, skipped blocks, damage, and the
 // once-only scan behind every operation that needs the index.
 
+#include "handlersupport.h"
 #include "icnsfixture.h"
 #include "subtype.h"
-#include "testsupport.h"
 
 namespace {
 
@@ -315,16 +315,20 @@ private slots:
         QFETCH(QStringList, masks);
         QFETCH(QStringList, warnings);
 
-        BufferHandler h(file);
         MessageLog log;
-        QCOMPARE(VorlixTestAccess::ensureScanned(h.handler), result);
+        bool scanned = false;
+        const IconIndex index = indexOf(file, &scanned);
+        QCOMPARE(scanned, result);
         QCOMPARE(log.warnings(), warnings);
-        QCOMPARE(VorlixTestAccess::scanState(h.handler),
-            int(result ? VorlixHandler::Scanned : VorlixHandler::ScanFailed));
         // Entries found before a failure stay in the lists; nothing serves them.
-        QCOMPARE(describe(VorlixTestAccess::icons(h.handler)), icons);
-        QCOMPARE(describe(VorlixTestAccess::masks(h.handler)), masks);
+        QCOMPARE(describe(index.icons), icons);
+        QCOMPARE(describe(index.masks), masks);
+        log.clear();
+        BufferHandler h(file);
         QCOMPARE(h.handler.imageCount(), result ? icons.size() : 0);
+        QCOMPARE(log.warnings(), warnings);
+        QCOMPARE(
+            h.handler.scanState(), result ? VorlixHandler::Scanned : VorlixHandler::ScanFailed);
     }
 
     // What the handler's own writer produces indexes to its one PNG picture.
@@ -340,15 +344,15 @@ private slots:
             image.fill(Qt::red);
             QVERIFY(writer.write(image));
         }
-        BufferHandler h(file);
         MessageLog log;
-        QCOMPARE(h.handler.imageCount(), 1);
+        const IconIndex index = indexOf(file);
+        QCOMPARE(index.icons.size(), 1);
         QCOMPARE(log.warnings(), QStringList());
-        const IconEntry &entry = VorlixTestAccess::icons(h.handler).at(0);
+        const IconEntry &entry = index.icons.at(0);
         QCOMPARE(entry.dataOffset, qint64(32));
-        QCOMPARE(entry.dataFormat, quint32(IconEntry::FormatPng));
+        QCOMPARE(entry.dataFormat, IconEntry::FormatPng);
         QCOMPARE(qint64(entry.dataLength), qint64(file.size() - 32));
-        QVERIFY(VorlixTestAccess::masks(h.handler).isEmpty());
+        QVERIFY(index.masks.isEmpty());
     }
 
     void devices_data()
@@ -387,13 +391,13 @@ private slots:
         handler.setDevice(&buffer);
 
         MessageLog log;
-        QCOMPARE(VorlixTestAccess::ensureScanned(handler), result);
+        QCOMPARE(handler.imageCount(), result ? 1 : 0);
+        QCOMPARE(handler.scanState(), result ? VorlixHandler::Scanned : VorlixHandler::ScanFailed);
         QCOMPARE(log.warnings(), QStringList());
         // A pipe is refused before anything moves it.
         QCOMPARE(buffer.seeksToStart, sequential ? 0 : 1);
         if (sequential)
             QCOMPARE(buffer.seeks, 0);
-        QCOMPARE(handler.imageCount(), result ? 1 : 0);
     }
 
     // However the index is asked for, and however often, the device is walked once;
@@ -445,10 +449,8 @@ private slots:
             }
             QCOMPARE(buffer.seeksToStart, 1);
             QCOMPARE(log.warnings().count(scanWarning), 1);
-            QCOMPARE(VorlixTestAccess::icons(handler).size(), 1);
         }
-        QCOMPARE(VorlixTestAccess::scanState(handler),
-            int(scanned ? VorlixHandler::Scanned : VorlixHandler::ScanFailed));
+        QCOMPARE(handler.scanState(), scanned ? VorlixHandler::Scanned : VorlixHandler::ScanFailed);
     }
 };
 

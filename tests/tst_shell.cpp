@@ -1,7 +1,7 @@
 // The handler shell: the magic probe, canRead() and name().
 
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "testsupport.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ private slots:
         h.buffer.seek(0);
         QVERIFY(h.handler.canRead());
         QCOMPARE(h.handler.format(), QByteArray("icns"));
-        QCOMPARE(VorlixTestAccess::scanState(h.handler), int(VorlixHandler::NotScanned));
+        QCOMPARE(h.handler.scanState(), VorlixHandler::NotScanned);
         QCOMPARE(h.buffer.pos(), qint64(0));
     }
 
@@ -161,7 +161,8 @@ private slots:
     {
         IconEntry zero;
         zero.ostype = zero.variant = zero.group = zero.width = zero.height = 0;
-        zero.depth = zero.flags = zero.dataFormat = zero.dataLength = 0;
+        zero.depth = zero.flags = zero.dataLength = 0;
+        zero.dataFormat = IconEntry::FormatUnknown;
         zero.dataOffset = 0;
         QVERIFY(IconEntry() == zero);
         zero.dataOffset = 1;

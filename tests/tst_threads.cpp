@@ -2,8 +2,8 @@
 // different file, read through the plugin at the same time and get exactly what one
 // thread alone gets. Run under ThreadSanitizer by scripts/test.sh.
 
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "testsupport.h"
 
 #include <QDirIterator>
 #include <QImageReader>

@@ -2,8 +2,8 @@
 // contents.
 
 #include "family.h"
+#include "handlersupport.h"
 #include "icnsfixture.h"
-#include "testsupport.h"
 
 #include <QImageWriter>
 
@@ -238,19 +238,24 @@ private slots:
     {
         QTest::addColumn<QImage>("image");
         QTest::addColumn<int>("mode"); // -1: no device
+        QTest::addColumn<QString>("warning");
 
-        QTest::newRow("null image") << QImage() << int(QIODevice::WriteOnly);
+        const QString empty = IcnsWarning::EmptyImage;
+        const QString noDevice = IcnsWarning::NoWritableDevice;
+        QTest::newRow("null image") << QImage() << int(QIODevice::WriteOnly) << empty;
         QTest::newRow("zero width")
-            << QImage(0, 16, QImage::Format_ARGB32) << int(QIODevice::WriteOnly);
-        QTest::newRow("read-only device") << testImage(16, 16) << int(QIODevice::ReadOnly);
-        QTest::newRow("closed device") << testImage(16, 16) << int(QIODevice::NotOpen);
-        QTest::newRow("no device") << testImage(16, 16) << -1;
+            << QImage(0, 16, QImage::Format_ARGB32) << int(QIODevice::WriteOnly) << empty;
+        QTest::newRow("read-only device")
+            << testImage(16, 16) << int(QIODevice::ReadOnly) << noDevice;
+        QTest::newRow("closed device") << testImage(16, 16) << int(QIODevice::NotOpen) << noDevice;
+        QTest::newRow("no device") << testImage(16, 16) << -1 << noDevice;
     }
 
     void refusals()
     {
         QFETCH(QImage, image);
         QFETCH(int, mode);
+        QFETCH(QString, warning);
 
         QByteArray bytes("untouched");
         QBuffer buffer(&bytes);
@@ -262,7 +267,7 @@ private slots:
         MessageLog log;
         QVERIFY(!handler.write(image));
         QCOMPARE(bytes, QByteArray("untouched"));
-        QCOMPARE(log.warnings(), QStringList());
+        QCOMPARE(log.warnings(), QStringList { warning });
     }
 };
 

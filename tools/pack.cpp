@@ -6,7 +6,7 @@
 #include "console.h"
 #include "pictures.h"
 #include "slots.h"
-#include "vorlixhandler_p.h"
+#include "typecode.h"
 
 #include <QCommandLineParser>
 #include <QDir>

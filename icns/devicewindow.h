@@ -1,7 +1,12 @@
-#ifndef DEVICEWINDOW_H
-#define DEVICEWINDOW_H
+#ifndef VORLIX_DEVICEWINDOW_H
+#define VORLIX_DEVICEWINDOW_H
 
 #include <QIODevice>
+
+// Moves a device to a position: a short way forwards by reading past, so that the
+// device's own buffer serves it (a seek on a file is a system call and drops that
+// buffer), any other way by a seek.
+bool moveDeviceTo(QIODevice *device, qint64 position);
 
 // A read-only, random-access view of a region of another device: positions 0 to
 // size() - 1 of the window are positions offset to offset + size() - 1 of the source.

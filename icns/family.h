@@ -1,5 +1,5 @@
-#ifndef FAMILY_H
-#define FAMILY_H
+#ifndef VORLIX_FAMILY_H
+#define VORLIX_FAMILY_H
 
 #include <QByteArray>
 #include <QImage>

@@ -3,7 +3,10 @@
 // itself through OpenJPEG, the reference codec.
 
 #include "jpeg2000.h"
-#include "vorlixhandler_p.h"
+#include "picturelimits.h"
+#include "typecode.h"
+
+#include <QtEndian>
 
 #ifdef VORLIX_HAVE_OPENJPEG
 #include <QThread>
@@ -21,23 +24,23 @@ constexpr char CodestreamSignature[4] = { '\xff', '\x4f', '\xff', '\x51' };
 // Big-endian numbers out of a byte range whose bounds the caller has checked.
 quint32 be16(const uchar *p)
 {
-    return quint32(p[0]) << 8 | p[1];
+    return qFromBigEndian<quint16>(p);
 }
 
 quint32 be32(const uchar *p)
 {
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+    return qFromBigEndian<quint32>(p);
 }
 
 quint64 be64(const uchar *p)
 {
-    return quint64(be32(p)) << 32 | be32(p + 4);
+    return qFromBigEndian<quint64>(p);
 }
 
+// Boxes are named by four-character codes, as blocks are.
 constexpr quint32 boxType(const char (&code)[5])
 {
-    return quint32(quint8(code[0])) << 24 | quint32(quint8(code[1])) << 16
-        | quint32(quint8(code[2])) << 8 | quint32(quint8(code[3]));
+    return osType(code);
 }
 
 quint64 ceilDiv(quint64 a, quint64 b)

@@ -1,21 +1,20 @@
 #include "subtype.h"
 
+#include "typecode.h"
+
+#include <QtEndian>
+
 namespace {
 
 QByteArray fourBytes(quint32 code)
 {
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char(code >> (24 - 8 * i));
-    return bytes;
+    return osTypeBytes(code);
 }
 
+// The code of the first four bytes; the caller has checked there are four.
 quint32 fromFourBytes(const QByteArray &bytes)
 {
-    quint32 code = 0;
-    for (int i = 0; i < 4; ++i)
-        code = code << 8 | quint8(bytes.at(i));
-    return code;
+    return qFromBigEndian<quint32>(bytes.constData());
 }
 
 bool isPrintable(char c)
@@ -105,6 +104,7 @@ QByteArray printableText(const QByteArray &bytes)
 // Warnings print codes block by block, so this makes one array, not two.
 QByteArray osTypeText(quint32 code)
 {
-    const char bytes[4] = { char(code >> 24), char(code >> 16), char(code >> 8), char(code) };
+    char bytes[4];
+    qToBigEndian(code, bytes);
     return printable(bytes, 4);
 }

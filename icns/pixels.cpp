@@ -3,6 +3,8 @@
 
 #include "pixels.h"
 
+#include "picture.h"
+#include "picturelimits.h"
 #include "runlength.h"
 
 #include <cstring>
@@ -153,7 +155,7 @@ QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &m
 
 // "ARGB" and four run-length coded planes: alpha, red, green, blue. Pixels that the
 // runs never reach stay transparent. Such pictures carry their own alpha and no mask.
-QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize)
+QImage decodeArgbImage(QIODevice *device, const IconEntry &entry, qint64 deviceSize)
 {
     QImage image;
     if (!allocatePicture(int(entry.width), int(entry.height), QImage::Format_ARGB32, &image))
@@ -162,8 +164,8 @@ QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry, qint64 devic
     auto *pixels = reinterpret_cast<QRgb *>(image.bits());
     const quint32 pixelCount = entry.width * entry.height;
     // In a well-formed file the planes end with the payload.
-    PixelData data(stream.device(), deviceSize, 4 + maxRunLengthBytes(pixelCount, 4),
-        qint64(entry.dataLength));
+    PixelData data(
+        device, deviceSize, 4 + maxRunLengthBytes(pixelCount, 4), qint64(entry.dataLength));
     data.skip(4);
     static const int shifts[4] = { 24, 16, 8, 0 };
     decodePlanes(data, pixels, pixelCount, shifts, 4, 0);

@@ -4,8 +4,10 @@
 
 #include "devicewindow.h"
 #include "jpeg2000.h"
+#include "picture.h"
 #include "png.h"
-#include "vorlixhandler_p.h"
+
+#include <climits>
 
 #include <QImageReader>
 
@@ -52,51 +54,65 @@ QImage::Format classicFormat(quint32 depth, bool masked)
     return QImage::Format_Indexed8;
 }
 
-bool VorlixHandler::isMasked(const IconEntry &entry) const
+namespace {
+
+bool isMasked(const IconIndex &index, const IconEntry &entry)
 {
-    const IconEntry &mask = findMask(entry);
+    const IconEntry &mask = maskFor(index, entry);
     return (mask.flags & IconEntry::HoldsMask) && (mask.depth == 1 || mask.depth == 8);
 }
 
-QVariant VorlixHandler::pictureSize(const IconEntry &entry) const
+} // namespace
+
+QVariant pictureSize(QIODevice *device, const IconIndex &index, int n)
 {
+    if (n < 0 || n >= index.icons.size())
+        return {};
+    const IconEntry &entry = index.icons.at(n);
     switch (entry.dataFormat) {
     case IconEntry::FormatPng: {
-        const auto declared = declaredSizes.constFind(entry.dataOffset);
-        if (declared != declaredSizes.constEnd())
+        const auto declared = index.declaredSizes.constFind(entry.dataOffset);
+        if (declared != index.declaredSizes.constEnd())
             return declared->isEmpty() ? QVariant() : QVariant(*declared);
-        const PngHeader header = parsePngHeader(payloadStart(device(), entry, 29));
+        const PngHeader header = parsePngHeader(payloadStart(device, entry, 29));
         if (!header.isValid() || header.width == 0 || header.height == 0 || header.width > INT_MAX
             || header.height > INT_MAX)
             return {};
         return QSize(int(header.width), int(header.height));
     }
     case IconEntry::FormatJpeg2000: {
-        const Jpeg2000Header header = jpeg2000Header(device(), entry);
+        const Jpeg2000Header header = jpeg2000Header(device, entry);
         if (!header.valid || header.width > INT_MAX || header.height > INT_MAX)
             return {};
         return QSize(int(header.width), int(header.height));
     }
     case IconEntry::FormatUnknown:
         return {};
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatRle24:
+    case IconEntry::FormatArgb:
+        break;
     }
     if (entry.width == 0 || entry.height == 0)
         return {};
     return QSize(int(entry.width), int(entry.height));
 }
 
-QVariant VorlixHandler::pictureFormat(const IconEntry &entry) const
+QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n)
 {
+    if (n < 0 || n >= index.icons.size())
+        return {};
+    const IconEntry &entry = index.icons.at(n);
     QImage::Format format = QImage::Format_Invalid;
     switch (entry.dataFormat) {
     case IconEntry::FormatPng:
     case IconEntry::FormatJpeg2000:
         if (entry.dataFormat == IconEntry::FormatJpeg2000 && haveOpenJpeg()) {
-            format = jpeg2000Format(jpeg2000Header(device(), entry));
+            format = jpeg2000Format(jpeg2000Header(device, entry));
         } else {
             // Qt's reader knows what it makes of the stream's header.
             const bool png = entry.dataFormat == IconEntry::FormatPng;
-            QIODevice *dev = device();
+            QIODevice *dev = device;
             const qint64 position = dev->pos();
             const qint64 start = qMin(entry.dataOffset, dev->size());
             QScopedPointer<DeviceWindow> window(png
@@ -113,7 +129,9 @@ QVariant VorlixHandler::pictureFormat(const IconEntry &entry) const
     case IconEntry::FormatRaw:
     case IconEntry::FormatRle24:
         if (entry.depth == 1 || entry.depth == 4 || entry.depth == 8 || entry.depth == 32)
-            format = classicFormat(entry.depth, isMasked(entry));
+            format = classicFormat(entry.depth, isMasked(index, entry));
+        break;
+    case IconEntry::FormatUnknown:
         break;
     }
     if (format == QImage::Format_Invalid)

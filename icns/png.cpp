@@ -2,17 +2,10 @@
 
 #include "png.h"
 
+#include <QtEndian>
+
 #include <cstring>
 #include <limits>
-
-namespace {
-
-quint32 bigEndian32(const uchar *bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
-}
-
-} // namespace
 
 PngHeader parsePngHeader(const QByteArray &start)
 {
@@ -39,8 +32,8 @@ PngHeader parsePngHeader(const QByteArray &start)
         return result;
     }
     const int bitDepth = header[24];
-    result.width = bigEndian32(header + 16);
-    result.height = bigEndian32(header + 20);
+    result.width = qFromBigEndian<quint32>(header + 16);
+    result.height = qFromBigEndian<quint32>(header + 20);
     // A file's header can declare up to 2^32 - 1 pixels each way: the product
     // saturates rather than overflowing.
     const qint64 rowBytes = 1 + (result.width * bitDepth * channels + 7) / 8;
@@ -58,7 +51,7 @@ qint64 pngImageDataBytes(QIODevice *stream)
     while (position + 8 <= stream->size()) {
         if (!stream->seek(position) || stream->read(reinterpret_cast<char *>(header), 8) != 8)
             break;
-        const qint64 length = bigEndian32(header);
+        const qint64 length = qFromBigEndian<quint32>(header);
         if (memcmp(header + 4, "IEND", 4) == 0)
             break;
         if (memcmp(header + 4, "IDAT", 4) == 0)

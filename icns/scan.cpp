@@ -1,11 +1,17 @@
 // Indexing: the walk over the block chain, its variant containers and nested
 // families. Each picture block goes to the classification (classify.cpp).
 
+#include "classify.h"
+#include "devicewindow.h"
+#include "index.h"
 #include "subtype.h"
-#include "vorlixhandler_p.h"
+#include "typecode.h"
+#include "warnings.h"
 
 #include <QHash>
 #include <QIODevice>
+#include <QSet>
+#include <QtEndian>
 
 // Reads the chain of blocks. The device's size is asked once, when the walk starts: a
 // file asks the system each time, and a walk meets hundreds of blocks. Headers are
@@ -121,9 +127,9 @@ private:
     {
         BlockHeader header;
         if (got >= 4)
-            header.ostype = quint32(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+            header.ostype = qFromBigEndian<quint32>(bytes);
         if (got == 8)
-            header.length = quint32(bytes[4]) << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7];
+            header.length = qFromBigEndian<quint32>(bytes + 4);
         else
             m_ok = false;
         return header;
@@ -180,9 +186,8 @@ bool holdsBlockChain(QIODevice *dev, qint64 deviceSize, qint64 position, quint32
                 broken = true;
                 break;
             }
-            const auto *b = reinterpret_cast<const uchar *>(head.constData());
-            const quint32 type = quint32(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
-            const quint32 blockLength = quint32(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
+            const quint32 type = qFromBigEndian<quint32>(head.constData());
+            const quint32 blockLength = qFromBigEndian<quint32>(head.constData() + 4);
             if (blocks == 0 && pos == position && type == osType("icns")) {
                 pos += 8;
                 continue;
@@ -204,45 +209,118 @@ bool holdsBlockChain(QIODevice *dev, qint64 deviceSize, qint64 position, quint32
 
 } // namespace
 
-bool VorlixHandler::ensureScanned() const
+namespace {
+
+// Whether a binary property list holds an ASCII string ending in "~dark": the asset
+// compiler names the asset of the dark appearance so ("icon_512x512~dark"). A short
+// string is a marker byte 0x5N followed by its N characters, a longer one 0x5F, the
+// integer marker 0x10 and a one-byte length.
+bool namesDarkAsset(const QByteArray &plist)
 {
-    if (scanState != NotScanned)
-        return scanState == Scanned;
-    // The index is filled lazily by the first operation that needs it, const or not.
-    auto *self = const_cast<VorlixHandler *>(this);
-    self->scanState = self->scanDevice() ? Scanned : ScanFailed;
-    return scanState == Scanned;
+    const QByteArray suffix("~dark");
+    for (int at = plist.indexOf(suffix); at >= 0; at = plist.indexOf(suffix, at + 1)) {
+        const int end = at + suffix.size();
+        for (int length = suffix.size(); length <= 255 && length + 3 <= end; ++length) {
+            const int start = end - length;
+            if (length < 15 && uchar(plist.at(start - 1)) == 0x50 + length)
+                return true;
+            if (uchar(plist.at(start - 3)) == 0x5f && plist.at(start - 2) == 0x10
+                && uchar(plist.at(start - 1)) == length)
+                return true;
+        }
+    }
+    return false;
 }
 
-bool VorlixHandler::scanDevice()
+// The most of a nested family's property list that is looked at for its appearance;
+// the asset compiler's lists take a few hundred bytes.
+constexpr qint64 MaxPropertyListBytes = 64 * 1024;
+
+Appearance appearanceOf(quint32 type)
 {
-    QIODevice *dev = device();
-    if (!dev || !dev->isReadable() || dev->isSequential())
+    switch (type) {
+    case osType("\xfd\xd9\x2f\xa8"):
+        return Appearance::Dark;
+    case osType("slct"):
+        return Appearance::Selected;
+    case osType("sbtp"):
+        return Appearance::Template;
+    }
+    return Appearance::Unknown;
+}
+
+// The walk that fills one index.
+class IndexWalk
+{
+public:
+    IndexWalk(BlockReader &reader, IconIndex *index)
+        : m_reader(reader)
+        , m_index(index)
+    { }
+
+    bool walkChain();
+
+private:
+    bool walkTableOfContents(
+        const BlockHeader &header, qint64 blockEnd, qint64 expectedEnd, bool *done);
+    bool walkContainer(const BlockHeader &container, qint64 blockEnd, bool nested);
+    bool indexBlock(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
+    void classify(
+        const BlockHeader &header, qint64 payloadPosition, quint32 variant, const QByteArray &head);
+
+    BlockReader &m_reader;
+    IconIndex *m_index;
+    // The payload positions of every entry indexed, so that a block already indexed
+    // from the table of contents is recognised in constant time.
+    QSet<qint64> m_indexedOffsets;
+    bool m_tableSeen = false;
+};
+
+} // namespace
+
+bool IconEntry::operator==(const IconEntry &other) const
+{
+    return ostype == other.ostype && variant == other.variant && group == other.group
+        && width == other.width && height == other.height && depth == other.depth
+        && flags == other.flags && dataFormat == other.dataFormat && dataLength == other.dataLength
+        && dataOffset == other.dataOffset;
+}
+
+const NestedFamily *IconIndex::family(quint32 type) const
+{
+    for (const NestedFamily &f : families)
+        if (f.type == type)
+            return &f;
+    return nullptr;
+}
+
+bool scanIcns(QIODevice *device, IconIndex *index)
+{
+    *index = IconIndex();
+    if (!device || !device->isReadable() || device->isSequential())
         return false;
-    if (!dev->seek(0))
+    if (!device->seek(0))
         return false;
 
-    BlockReader reader(dev);
-    // The classification looks at payloads away from the walk's position, within the
-    // same device; it needs its size too.
-    struct SizeForTheWalk
-    {
-        qint64 &size;
-        ~SizeForTheWalk() { size = -1; }
-    } sizeForTheWalk { knownDeviceSize };
-    knownDeviceSize = reader.size();
-    const bool walked = walkChain(reader);
+    BlockReader reader(device);
+    const bool walked = IndexWalk(reader, index).walkChain();
     // The device ends where the walk stopped; one that cannot get there fails the
     // scan, as a skip it refused would have.
     const bool there = reader.sync();
     return walked && there;
 }
 
-bool VorlixHandler::walkChain(BlockReader &reader)
+bool indexPictureBlock(QIODevice *device, const BlockHeader &header, qint64 payloadPosition,
+    quint32 variant, IconIndex *index)
 {
+    return indexPictureBlock(device, device->size(), header, payloadPosition, variant, index);
+}
+
+bool IndexWalk::walkChain()
+{
+    BlockReader &reader = m_reader;
     QIODevice *dev = reader.device();
     qint64 expectedEnd = reader.size();
-    bool tableSeen = false;
 
     for (;;) {
         if (reader.atEnd() && reader.pos() >= expectedEnd)
@@ -256,8 +334,7 @@ bool VorlixHandler::walkChain(BlockReader &reader)
         const qint64 blockEnd = payloadPosition + payloadLength;
 
         if (header.ostype == 0) {
-            qWarning("VorlixHandler::scanDevice(): Failed, bad header at pos %s. OSType \"%s\", "
-                     "length %u",
+            qCWarning(lcIcns, IcnsWarning::BadHeader,
                 QByteArray::number(payloadPosition).constData(),
                 osTypeText(header.ostype).constData(), header.length);
             return false;
@@ -269,7 +346,7 @@ bool VorlixHandler::walkChain(BlockReader &reader)
             if (payloadPosition == 8) {
                 expectedEnd = header.length;
                 if (reader.size() < qint64(header.length)) {
-                    qWarning("VorlixHandler::scanDevice(): Failed, file is incomplete.");
+                    qCWarning(lcIcns, "%s", IcnsWarning::FileIncomplete);
                     return false;
                 }
             } else {
@@ -283,63 +360,16 @@ bool VorlixHandler::walkChain(BlockReader &reader)
                 reader.skipPayload(payloadLength);
                 continue;
             }
-            // Each entry describes one of the blocks that follow the table, in file
-            // order and without gaps; Q runs along their payload positions. The table
-            // is read in one piece, and the payloads are visited forwards, in the
-            // order they lie in, before the walk goes back to the end of the table:
-            // each jump on a file costs a system call and a refill of its buffer.
-            const quint32 entryCount = payloadLength / 8;
-            qint64 runningPosition = qint64(header.length) + 16;
-            bool nestedListed = false;
-            tableSeen = true;
-            const qint64 tableStart = reader.pos();
-            const QByteArray table = reader.readBytes(qint64(entryCount) * 8);
-            qint64 afterEntry = tableStart;
-            bool atTableEnd = false;
-            for (quint32 i = 0; i < entryCount; ++i) {
-                const BlockHeader entry = reader.headerIn(table, i);
-                afterEntry = tableStart + qMin(qint64(i + 1) * 8, qint64(table.size()));
-                if (entry.ostype == 0) {
-                    qWarning("VorlixHandler::scanDevice(): Warning! Table of contents contains a "
-                             "bad entry! Stop at device pos: %s bytes. This file may be corrupted.",
-                        QByteArray::number(afterEntry).constData());
-                    if (!reader.seekWithin(blockEnd))
-                        return false;
-                    atTableEnd = true;
-                    break;
-                }
-                // A property list or a name is never a picture, wherever it is listed.
-                // A nested family is no picture either: the walk goes on to it after
-                // the table, where its own pictures are indexed.
-                const bool metadata
-                    = entry.ostype == osType("info") || entry.ostype == osType("name");
-                const bool nested = isNestedFamily(entry.ostype);
-                nestedListed = nestedListed || nested;
-                // A code outside the pattern only warns: its block is not looked at.
-                if (!metadata && !nested && acceptsTypeCode(entry.ostype)) {
-                    QByteArray head;
-                    // The block's own header comes along: the walk after the table
-                    // need not read it again.
-                    if (runningPosition < reader.size()) {
-                        if (!reader.moveTo(runningPosition - 8))
-                            return false;
-                        const QByteArray bytes = dev->peek(8 + HeadBytes);
-                        reader.remember(runningPosition - 8, bytes);
-                        head = bytes.mid(8);
-                    }
-                    classifyEntry(entry, runningPosition, 0, head);
-                }
-                runningPosition += entry.length;
-                if (runningPosition == expectedEnd && !nestedListed)
-                    return reader.moveTo(afterEntry);
-            }
-            if (!atTableEnd && !reader.moveTo(afterEntry))
+            bool done = false;
+            if (!walkTableOfContents(header, blockEnd, expectedEnd, &done))
                 return false;
+            if (done)
+                return true;
             continue;
         }
 
         if (isVariantContainer(header.ostype)) {
-            if (!walkContainer(reader, header, blockEnd, false))
+            if (!walkContainer(header, blockEnd, false))
                 return false;
             continue;
         }
@@ -348,7 +378,7 @@ bool VorlixHandler::walkChain(BlockReader &reader)
             || (!matchesTypeCodePattern(header.ostype) && reader.sync()
                 && holdsBlockChain(dev, reader.size(), payloadPosition, payloadLength));
         if (nested) {
-            if (!walkContainer(reader, header, blockEnd, true))
+            if (!walkContainer(header, blockEnd, true))
                 return false;
             continue;
         }
@@ -358,23 +388,81 @@ bool VorlixHandler::walkChain(BlockReader &reader)
             continue;
         }
 
-        if (!(tableSeen && indexedOffsets.contains(payloadPosition))) {
-            if (!reader.sync() || !parseIconEntryInfo(header, payloadPosition, 0))
+        if (!(m_tableSeen && m_indexedOffsets.contains(payloadPosition))) {
+            if (!reader.sync() || !indexBlock(header, payloadPosition, 0))
                 return false;
         }
         reader.skipPayload(payloadLength);
     }
 }
 
+// The table of contents at the start of the root's payload. Each entry describes one
+// of the blocks that follow the table, in file order and without gaps; runningPosition
+// runs along their payload positions. The table is read in one piece, and the payloads
+// are visited forwards, in the order they lie in, before the walk goes back to the end
+// of the table: each jump on a file costs a system call and a refill of its buffer.
+// *done tells that the table listed every block of the file, so that the walk ends.
+bool IndexWalk::walkTableOfContents(
+    const BlockHeader &header, qint64 blockEnd, qint64 expectedEnd, bool *done)
+{
+    BlockReader &reader = m_reader;
+    const quint32 entryCount = (header.length - 8) / 8;
+    qint64 runningPosition = qint64(header.length) + 16;
+    bool nestedListed = false;
+    m_tableSeen = true;
+    const qint64 tableStart = reader.pos();
+    const QByteArray table = reader.readBytes(qint64(entryCount) * 8);
+    qint64 afterEntry = tableStart;
+    for (quint32 i = 0; i < entryCount; ++i) {
+        const BlockHeader entry = reader.headerIn(table, i);
+        afterEntry = tableStart + qMin(qint64(i + 1) * 8, qint64(table.size()));
+        if (entry.ostype == 0) {
+            qCWarning(
+                lcIcns, IcnsWarning::BadTableEntry, QByteArray::number(afterEntry).constData());
+            return reader.seekWithin(blockEnd);
+        }
+        // A property list or a name is never a picture, wherever it is listed. A
+        // nested family is no picture either: the walk goes on to it after the table,
+        // where its own pictures are indexed.
+        const bool metadata = entry.ostype == osType("info") || entry.ostype == osType("name");
+        const bool nested = isNestedFamily(entry.ostype);
+        nestedListed = nestedListed || nested;
+        // A code outside the pattern only warns: its block is not looked at.
+        if (!metadata && !nested && acceptsTypeCode(entry.ostype)) {
+            QByteArray head;
+            // The block's own header comes along: the walk after the table need not
+            // read it again.
+            if (runningPosition < reader.size()) {
+                if (!reader.moveTo(runningPosition - 8))
+                    return false;
+                const QByteArray bytes = reader.device()->peek(8 + HeadBytes);
+                reader.remember(runningPosition - 8, bytes);
+                head = bytes.mid(8);
+            }
+            classify(entry, runningPosition, 0, head);
+        }
+        runningPosition += entry.length;
+        if (runningPosition == expectedEnd && !nestedListed) {
+            *done = true;
+            return reader.moveTo(afterEntry);
+        }
+    }
+    return reader.moveTo(afterEntry);
+}
+
 // The blocks of a variant container or a nested family, each a picture of that
 // container. A nested family may begin with an "icns" header of its own, and its
-// metadata blocks are passed over.
-bool VorlixHandler::walkContainer(
-    BlockReader &reader, const BlockHeader &container, qint64 blockEnd, bool nested)
+// metadata blocks are passed over, but for the property list that may name its
+// appearance.
+bool IndexWalk::walkContainer(const BlockHeader &container, qint64 blockEnd, bool nested)
 {
+    BlockReader &reader = m_reader;
     QIODevice *dev = reader.device();
     const quint32 payloadLength = container.length - 8;
     const quint32 maxInnerLength = qMax<quint32>(8, payloadLength);
+    m_index->families.append(
+        { container.ostype, appearanceOf(container.ostype), reader.pos(), payloadLength });
+    const int family = m_index->families.size() - 1;
     if (nested && payloadLength >= 8 && reader.sync() && dev->peek(4) == "icns")
         reader.skipPayload(8);
     while (reader.pos() < blockEnd) {
@@ -382,20 +470,46 @@ bool VorlixHandler::walkContainer(
         if (inner.ostype == 0 || inner.length < 8 || inner.length > maxInnerLength)
             break;
         const bool skipped = nested && (inner.ostype == osType("TOC ") || isMetadata(inner.ostype));
-        if (!skipped
-            && (!reader.sync() || !parseIconEntryInfo(inner, reader.pos(), container.ostype)))
+        if (!skipped && (!reader.sync() || !indexBlock(inner, reader.pos(), container.ostype)))
             return false;
+        NestedFamily &record = m_index->families[family];
+        if (nested && inner.ostype == osType("info") && record.appearance == Appearance::Unknown) {
+            const qint64 payloadEnd = reader.pos() + (inner.length - 8);
+            const QByteArray plist
+                = reader.readBytes(qMin<qint64>(inner.length - 8, MaxPropertyListBytes));
+            if (namesDarkAsset(plist))
+                record.appearance = Appearance::Dark;
+            if (reader.skipPayload(quint32(payloadEnd - reader.pos())) < 0)
+                return false;
+            continue;
+        }
         if (reader.skipPayload(inner.length - 8) < 0)
             return false;
     }
     if (reader.pos() != blockEnd) {
-        qWarning("Scan of the icon variant container (\"%s\") failed at pos %s.\n"
-                 "Reason: Scan didn't reach the end of this container's block, delta: %s "
-                 "bytes. This file may be corrupted.",
-            osTypeText(container.ostype).constData(), QByteArray::number(reader.pos()).constData(),
+        qCWarning(lcIcns, IcnsWarning::ContainerShort, osTypeText(container.ostype).constData(),
+            QByteArray::number(reader.pos()).constData(),
             QByteArray::number(blockEnd - reader.pos()).constData());
         if (!reader.seekWithin(blockEnd))
             return false;
     }
     return true;
+}
+
+bool IndexWalk::indexBlock(const BlockHeader &header, qint64 payloadPosition, quint32 variant)
+{
+    const int before = m_index->icons.size() + m_index->masks.size();
+    if (!indexPictureBlock(
+            m_reader.device(), m_reader.size(), header, payloadPosition, variant, m_index))
+        return false;
+    if (m_index->icons.size() + m_index->masks.size() != before)
+        m_indexedOffsets.insert(payloadPosition);
+    return true;
+}
+
+void IndexWalk::classify(
+    const BlockHeader &header, qint64 payloadPosition, quint32 variant, const QByteArray &head)
+{
+    if (classifyEntry(header, payloadPosition, variant, head, m_index))
+        m_indexedOffsets.insert(payloadPosition);
 }

@@ -2,7 +2,21 @@
 
 #include "devicewindow.h"
 
+#include <QtEndian>
+
 #include <cstring>
+
+bool moveDeviceTo(QIODevice *device, qint64 position)
+{
+    constexpr qint64 ShortWay = 4096;
+    const qint64 distance = position - device->pos();
+    if (distance == 0)
+        return true;
+    if (distance < 0 || distance > ShortWay)
+        return device->seek(position);
+    char scratch[ShortWay];
+    return device->read(scratch, distance) == distance;
+}
 
 DeviceWindow::DeviceWindow(QIODevice *source, qint64 offset, qint64 length)
     : m_source(source)
@@ -30,7 +44,7 @@ qint64 DeviceWindow::readData(char *data, qint64 maxSize)
 
 bool PngWindow::checkChunk(const uchar *header)
 {
-    const qint64 length = qint64(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+    const qint64 length = qFromBigEndian<quint32>(header);
     const char *type = reinterpret_cast<const char *>(header + 4);
     if (memcmp(type, "IEND", 4) == 0) {
         m_checking = false;

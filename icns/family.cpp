@@ -3,9 +3,10 @@
 
 #include "family.h"
 
-#include "runencoder.h"
+#include "runlength.h"
 #include "subtype.h"
-#include "vorlixhandler_p.h"
+#include "typecode.h"
+#include "warnings.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -17,27 +18,38 @@
 
 namespace {
 
-QVector<FamilySlot> makeFamilySlots()
+// Every slot the writer knows, in the order a family is written: the ten slots of an
+// app icon, the single PNG pictures of 16 to 64 pixels, then the classic slots for old
+// systems, each with its mask block.
+QVector<FamilySlot> makeSlots()
 {
     struct Row
     {
         const char *type;
         int side;
         FamilySlot::Payload payload;
-        const char *name;
+        const char *name; // in an .iconset folder
+        const char *mask; // of a classic slot
     };
     // Finder draws 16 and 32 pixel PNG pictures badly, so those two are ARGB.
     static const Row rows[] = {
-        { "ic04", 16, FamilySlot::Argb, "icon_16x16" },
-        { "ic11", 32, FamilySlot::Png, "icon_16x16@2x" },
-        { "ic05", 32, FamilySlot::Argb, "icon_32x32" },
-        { "ic12", 64, FamilySlot::Png, "icon_32x32@2x" },
-        { "ic07", 128, FamilySlot::Png, "icon_128x128" },
-        { "ic13", 256, FamilySlot::Png, "icon_128x128@2x" },
-        { "ic08", 256, FamilySlot::Png, "icon_256x256" },
-        { "ic14", 512, FamilySlot::Png, "icon_256x256@2x" },
-        { "ic09", 512, FamilySlot::Png, "icon_512x512" },
-        { "ic10", 1024, FamilySlot::Png, "icon_512x512@2x" },
+        { "ic04", 16, FamilySlot::Argb, "icon_16x16", nullptr },
+        { "ic11", 32, FamilySlot::Png, "icon_16x16@2x", nullptr },
+        { "ic05", 32, FamilySlot::Argb, "icon_32x32", nullptr },
+        { "ic12", 64, FamilySlot::Png, "icon_32x32@2x", nullptr },
+        { "ic07", 128, FamilySlot::Png, "icon_128x128", nullptr },
+        { "ic13", 256, FamilySlot::Png, "icon_128x128@2x", nullptr },
+        { "ic08", 256, FamilySlot::Png, "icon_256x256", nullptr },
+        { "ic14", 512, FamilySlot::Png, "icon_256x256@2x", nullptr },
+        { "ic09", 512, FamilySlot::Png, "icon_512x512", nullptr },
+        { "ic10", 1024, FamilySlot::Png, "icon_512x512@2x", nullptr },
+        { "icp4", 16, FamilySlot::Png, nullptr, nullptr },
+        { "icp5", 32, FamilySlot::Png, nullptr, nullptr },
+        { "icp6", 64, FamilySlot::Png, nullptr, nullptr },
+        { "is32", 16, FamilySlot::Classic, nullptr, "s8mk" },
+        { "il32", 32, FamilySlot::Classic, nullptr, "l8mk" },
+        { "ih32", 48, FamilySlot::Classic, nullptr, "h8mk" },
+        { "it32", 128, FamilySlot::Classic, nullptr, "t8mk" },
     };
     QVector<FamilySlot> list;
     for (const Row &row : rows) {
@@ -46,55 +58,32 @@ QVector<FamilySlot> makeFamilySlots()
         slot.side = row.side;
         slot.payload = row.payload;
         slot.name = QString::fromLatin1(row.name);
+        slot.maskType = row.mask ? osTypeFromBytes(row.mask) : 0;
         list.append(slot);
     }
     return list;
 }
 
-QVector<FamilySlot> makeClassicSlots()
+const QVector<FamilySlot> &allSlots()
 {
-    struct Row
-    {
-        const char *type;
-        const char *mask;
-        int side;
-    };
-    static const Row rows[] = {
-        { "is32", "s8mk", 16 },
-        { "il32", "l8mk", 32 },
-        { "ih32", "h8mk", 48 },
-        { "it32", "t8mk", 128 },
-    };
-    QVector<FamilySlot> list;
-    for (const Row &row : rows) {
-        FamilySlot slot;
-        slot.type = osTypeFromBytes(row.type);
-        slot.side = row.side;
-        slot.payload = FamilySlot::Classic;
-        slot.maskType = osTypeFromBytes(row.mask);
-        list.append(slot);
-    }
+    static const QVector<FamilySlot> list = makeSlots();
     return list;
 }
 
-QVector<FamilySlot> makeSinglePngSlots()
+QVector<FamilySlot> slotsWhere(bool (*wanted)(const FamilySlot &))
 {
     QVector<FamilySlot> list;
-    for (int exponent = 4; exponent <= 6; ++exponent) {
-        FamilySlot slot;
-        slot.type = osTypeFromBytes("icp" + QByteArray::number(exponent));
-        slot.side = 1 << exponent;
-        list.append(slot);
-    }
+    for (const FamilySlot &slot : allSlots())
+        if (wanted(slot))
+            list.append(slot);
     return list;
 }
 
 QByteArray blockHeader(quint32 type, qint64 payloadLength)
 {
-    const quint32 length = quint32(payloadLength + 8);
-    QByteArray header = osTypeBytes(type);
-    for (const int shift : { 24, 16, 8, 0 })
-        header += char(length >> shift);
+    QByteArray header(8, '\0');
+    qToBigEndian(type, header.data());
+    qToBigEndian(quint32(payloadLength + 8), header.data() + 4);
     return header;
 }
 
@@ -225,52 +214,49 @@ QByteArray classicPlanes(const QImage &argb, bool leadIn)
 
 const QVector<FamilySlot> &familySlots()
 {
-    static const QVector<FamilySlot> list = makeFamilySlots();
+    static const QVector<FamilySlot> list
+        = slotsWhere([](const FamilySlot &slot) { return !slot.name.isEmpty(); });
     return list;
 }
 
 const QVector<FamilySlot> &classicSlots()
 {
-    static const QVector<FamilySlot> list = makeClassicSlots();
+    static const QVector<FamilySlot> list
+        = slotsWhere([](const FamilySlot &slot) { return slot.payload == FamilySlot::Classic; });
     return list;
 }
 
 const FamilySlot *findSlot(quint32 type)
 {
-    static const QVector<FamilySlot> single = makeSinglePngSlots();
-    for (const QVector<FamilySlot> *group : { &familySlots(), &classicSlots(), &single }) {
-        for (const FamilySlot &slot : *group)
-            if (slot.type == type)
-                return &slot;
-    }
+    for (const FamilySlot &slot : allSlots())
+        if (slot.type == type)
+            return &slot;
     return nullptr;
 }
 
 QList<QByteArray> writableTypes()
 {
     QList<QByteArray> types;
-    for (const FamilySlot &slot : familySlots())
-        types.append(osTypeBytes(slot.type));
-    for (const char *type : { "icp4", "icp5", "icp6" })
-        types.append(type);
+    for (const FamilySlot &slot : allSlots())
+        if (slot.payload != FamilySlot::Classic)
+            types.append(osTypeBytes(slot.type));
     return types;
 }
 
 namespace {
 
-// The picture's block, and for a classic slot its mask block after it.
-QVector<QByteArray> pictureBlocks(const FamilyPicture &picture)
+// The picture's block, and for a classic slot its mask block after it. Warnings
+// name the function that was called.
+QVector<QByteArray> pictureBlocks(const FamilyPicture &picture, const char *caller)
 {
     const FamilySlot *slot = findSlot(picture.type);
     if (!slot) {
-        qWarning("encodeFamilyPicture(): Failed, no slot for the type \"%s\"",
-            osTypeText(picture.type).constData());
+        qCWarning(lcIcns, IcnsWarning::NoSlot, caller, osTypeText(picture.type).constData());
         return {};
     }
     if (picture.image.width() != slot->side || picture.image.height() != slot->side) {
-        qWarning("encodeFamilyPicture(): Failed, a %dx%d picture does not fit \"%s\" (%dx%d)",
-            picture.image.width(), picture.image.height(), osTypeText(picture.type).constData(),
-            slot->side, slot->side);
+        qCWarning(lcIcns, IcnsWarning::DoesNotFit, caller, picture.image.width(),
+            picture.image.height(), osTypeText(picture.type).constData(), slot->side, slot->side);
         return {};
     }
 
@@ -288,9 +274,7 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture)
     }
     const QByteArray png = pngPayload(argb);
     if (png.isEmpty()) {
-        qWarning("encodeFamilyPicture(): Failed, the picture for \"%s\" could not be made a PNG "
-                 "stream",
-            osTypeText(picture.type).constData());
+        qCWarning(lcIcns, IcnsWarning::NoPngStream, caller, osTypeText(picture.type).constData());
         return {};
     }
     return { block(slot->type, png) };
@@ -301,7 +285,7 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture)
 QByteArray encodeFamilyPicture(const FamilyPicture &picture)
 {
     QByteArray out;
-    for (const QByteArray &b : pictureBlocks(picture))
+    for (const QByteArray &b : pictureBlocks(picture, "encodeFamilyPicture()"))
         out += b;
     return out;
 }
@@ -312,28 +296,22 @@ namespace {
 // "icp6", then the classic slots.
 bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> *blocks)
 {
-    QVector<quint32> order;
-    for (const FamilySlot &slot : familySlots())
-        order.append(slot.type);
-    order << osType("icp4") << osType("icp5") << osType("icp6");
-    for (const FamilySlot &slot : classicSlots())
-        order.append(slot.type);
-
     for (const FamilyPicture &picture : pictures) {
-        if (!order.contains(picture.type)) {
-            qWarning("encodeFamily(): Failed, no slot for the type \"%s\"",
+        if (!findSlot(picture.type)) {
+            qCWarning(lcIcns, IcnsWarning::NoSlot, "encodeFamily()",
                 osTypeText(picture.type).constData());
             return false;
         }
     }
     QVector<QPair<QImage, QByteArray>> pngBlocks;
-    for (const quint32 type : order) {
+    for (const FamilySlot &slot : allSlots()) {
+        const quint32 type = slot.type;
         const FamilyPicture *found = nullptr;
         for (const FamilyPicture &picture : pictures) {
             if (picture.type != type)
                 continue;
             if (found) {
-                qWarning("encodeFamily(): Failed, two pictures for \"%s\"",
+                qCWarning(lcIcns, IcnsWarning::TwoPictures, "encodeFamily()",
                     osTypeText(type).constData());
                 return false;
             }
@@ -343,7 +321,7 @@ bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> 
             continue;
         // Slots of one size often get the same picture ("ic13" and "ic08", say); its
         // PNG stream, the slow part at the strongest compression, is made once.
-        const bool png = findSlot(type)->payload == FamilySlot::Png;
+        const bool png = slot.payload == FamilySlot::Png;
         const QByteArray *same = nullptr;
         for (const auto &done : pngBlocks)
             if (png && done.first == found->image)
@@ -354,7 +332,7 @@ bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> 
         }
         // A classic slot gives two blocks, picture and mask; each has its own entry
         // in the table of contents.
-        const QVector<QByteArray> made = pictureBlocks(*found);
+        const QVector<QByteArray> made = pictureBlocks(*found, "encodeFamily()");
         if (made.isEmpty())
             return false;
         if (png)
@@ -389,7 +367,7 @@ QByteArray encodeFamily(const IconFamily &family)
     }
     // Every length field is 32 bits; icons stay far below that.
     if (total > std::numeric_limits<qint32>::max()) {
-        qWarning("encodeFamily(): Failed, the family would be %lld bytes long", total);
+        qCWarning(lcIcns, IcnsWarning::FamilyTooLong, "encodeFamily()", total);
         return QByteArray();
     }
     QByteArray out = blockHeader(osType("icns"), total - 8);
@@ -402,15 +380,14 @@ QByteArray encodeFamily(const IconFamily &family)
 bool writeFamily(QIODevice *device, const IconFamily &family)
 {
     if (!device || !device->isWritable()) {
-        qWarning("writeFamily(): Failed, no writable device");
+        qCWarning(lcIcns, "%s", IcnsWarning::FamilyNoDevice);
         return false;
     }
     const QByteArray bytes = encodeFamily(family);
     if (bytes.isEmpty())
         return false;
     if (device->write(bytes) != bytes.size()) {
-        qWarning("writeFamily(): Failed, the device took only part of the file: %s",
-            qPrintable(device->errorString()));
+        qCWarning(lcIcns, IcnsWarning::ShortWrite, qPrintable(device->errorString()));
         return false;
     }
     return true;

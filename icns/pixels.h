@@ -1,14 +1,51 @@
-#ifndef PIXELS_H
-#define PIXELS_H
+#ifndef VORLIX_PIXELS_H
+#define VORLIX_PIXELS_H
 
 // The classic pixel pictures and ARGB: indexed 1, 4 and 8-bit colour, 24-bit colour
 // raw or in run coding, and the four run-coded planes of ARGB, each decoded from the
 // device's position in one pass over the scan lines.
 
-#include "vorlixhandler_p.h"
+#include "index.h"
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QImage>
+#include <QVector>
+
+// The fixed colour tables of the 1, 4 and 8-bit classic pictures.
+const QVector<QRgb> &palette2();
+const QVector<QRgb> &palette16();
+const QVector<QRgb> &palette256();
+
+// A mask as read, for the picture it serves: one bit per pixel (most significant
+// first; a set bit is opaque) or one byte per pixel (the alpha value), in row-major
+// order, holding every pixel of the picture. Bytes beyond the device's end read as 0.
+struct MaskBits
+{
+    QByteArray bits;
+    quint32 depth = 0; // 1 or 8; 0 for no mask
+
+    bool isNull() const { return depth == 0; }
+    quint8 alpha(qint64 pixel) const
+    {
+        const auto *data = reinterpret_cast<const uchar *>(bits.constData());
+        if (depth == 8)
+            return data[pixel];
+        return data[pixel >> 3] & (0x80 >> (pixel & 7)) ? 255 : 0;
+    }
+    // Sets every one of count pixel words to its alpha, with black as its colour.
+    void fillAlpha(quint32 *pixels, qint64 count) const
+    {
+        const auto *data = reinterpret_cast<const uchar *>(bits.constData());
+        if (depth == 8) {
+            for (qint64 p = 0; p < count; ++p)
+                pixels[p] = quint32(data[p]) << 24;
+        } else {
+            for (qint64 p = 0; p < count; ++p)
+                pixels[p] = alpha(p) == 255 ? 0xff000000u : 0;
+        }
+    }
+};
 
 // Pixel data is not bounded by the block's length: a picture takes as many bytes as
 // its geometry needs, running on into whatever follows, and bytes beyond the end of
@@ -88,6 +125,6 @@ QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBit
 QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &mask);
 
 // "ARGB" and its four planes, from the device's position (the payload's start).
-QImage decodeArgbImage(QDataStream &stream, const IconEntry &entry, qint64 deviceSize);
+QImage decodeArgbImage(QIODevice *device, const IconEntry &entry, qint64 deviceSize);
 
 #endif

@@ -1,0 +1,272 @@
+// Reading a picture: the limits every picture must meet, the dispatch to the pixel
+// decoders (pixels.cpp), PNG and JPEG 2000 streams, and the masks that give classic
+// pictures their transparency.
+
+#include "devicewindow.h"
+#include "jpeg2000.h"
+#include "picture.h"
+#include "picturelimits.h"
+#include "pixels.h"
+#include "png.h"
+#include "runlength.h"
+#include "subtype.h"
+#include "warnings.h"
+
+#include <QImageReader>
+
+namespace {
+
+void warnTooLarge(qint64 width, qint64 height, quint32 ostype)
+{
+    qCWarning(lcIcns, IcnsWarning::TooLarge, width, height, MaxImageBytes / (1024 * 1024),
+        osTypeText(ostype).constData());
+}
+
+void warnUndecodable(const char *format, quint32 ostype)
+{
+    qCWarning(lcIcns, IcnsWarning::Undecodable, format ? format : "unknown",
+        osTypeText(ostype).constData());
+}
+
+void warnCutShort(qint64 width, qint64 height, quint32 ostype)
+{
+    qCWarning(lcIcns, IcnsWarning::CutShort, width, height, osTypeText(ostype).constData());
+}
+
+// The fewest bytes that can code a picture: raw data needs all of its bits; a
+// run-length plane at least one repeat run (two bytes) for every 130 pixels, after
+// the "ARGB" tag where there is one.
+qint64 leastPixelBytes(const IconEntry &entry)
+{
+    const qint64 pixels = qint64(entry.width) * entry.height;
+    switch (entry.dataFormat) {
+    case IconEntry::FormatRle24:
+        return minRunLengthBytes(pixels, 3);
+    case IconEntry::FormatArgb:
+        return 4 + minRunLengthBytes(pixels, 4);
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatPng:
+    case IconEntry::FormatJpeg2000:
+    case IconEntry::FormatUnknown:
+        break;
+    }
+    return entry.depth == 32 ? pixels * 4 : (pixels * entry.depth + 7) / 8;
+}
+
+// JPEG 2000 streams go to OpenJPEG where the build has it, which decodes them from
+// memory.
+QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
+{
+    const QByteArray data = device->read(length);
+    const Jpeg2000Header header = readJpeg2000Header(data);
+    if (header.valid && jpeg2000ExceedsLimit(header, MaxImageBytes)) {
+        warnTooLarge(header.width, header.height, ostype);
+        return QImage();
+    }
+    // A larger picture needs at least a thousandth of a byte per sample: the stream's
+    // own header tells, before the decoder allocates anything.
+    if (header.valid && !exceedsLimit(header.width, header.height)
+        && needsFilling(header.width, header.height)
+        && qint64(data.size()) * 1000 < qint64(header.width) * header.height * header.components) {
+        warnCutShort(header.width, header.height, ostype);
+        return QImage();
+    }
+    bool tooLarge = false;
+    QImage result = decodeJpeg2000(data, MaxImageBytes, &tooLarge);
+    if (tooLarge) {
+        warnTooLarge(header.width, header.height, ostype);
+        return QImage();
+    }
+    if (result.isNull())
+        warnUndecodable("jp2", ostype);
+    return result;
+}
+
+// PNG streams, and JPEG 2000 streams in a build without OpenJPEG, go to Qt's own
+// decoders, which read them in place on the device. The size a stream declares is
+// checked before any pixel is decoded.
+QImage decodeCompressed(
+    QIODevice *device, qint64 offset, qint64 length, const char *format, quint32 ostype)
+{
+    if (qstrcmp(format, "jp2") == 0 && haveOpenJpeg())
+        return decodeJpeg2000Payload(device, length, ostype);
+    const bool png = qstrcmp(format, "png") == 0;
+    // The header lies in the device's buffer already: looking costs no system call.
+    const PngHeader header
+        = png ? parsePngHeader(device->peek(qMin<qint64>(29, length))) : PngHeader();
+    QScopedPointer<DeviceWindow> window(
+        png ? new PngWindow(device, offset, length) : new DeviceWindow(device, offset, length));
+    QImageReader reader(window.data(), format);
+    const QSize declared = reader.size();
+    if (declared.isValid() && exceedsLimit(declared.width(), declared.height())) {
+        warnTooLarge(declared.width(), declared.height(), ostype);
+        return QImage();
+    }
+    // Deflate codes at most 1032 bytes in one: a larger picture whose pixel data is
+    // shorter than that cannot be whole.
+    if (header.isValid() && needsFilling(header.width, header.height)) {
+        DeviceWindow stream(device, offset, length);
+        if (pngImageDataBytes(&stream) * 1032 < header.rawBytes) {
+            warnCutShort(header.width, header.height, ostype);
+            return QImage();
+        }
+    }
+    const QImage result = reader.read();
+    if (result.isNull())
+        warnUndecodable(format, ostype);
+    return result;
+}
+
+// Whether a pixel picture is refused for its geometry before any byte is read, with
+// the warning that says why; held is what the device holds from the payload on.
+// Pictures of no pixels are refused without a word.
+bool refusesGeometry(const IconEntry &entry, qint64 held)
+{
+    if (entry.width == 0 || entry.height == 0)
+        return true;
+    if (exceedsLimit(entry.width, entry.height)) {
+        warnTooLarge(entry.width, entry.height, entry.ostype);
+        return true;
+    }
+    if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
+        warnCutShort(entry.width, entry.height, entry.ostype);
+        return true;
+    }
+    return false;
+}
+
+// A mask as read, for the picture it serves. The picture's own bytes are fetched
+// already, and the device stands after them.
+MaskBits readMask(QIODevice *dev, const IconEntry &mask, qint64 deviceSize)
+{
+    MaskBits result;
+    if (!(mask.flags & IconEntry::HoldsMask))
+        return result;
+    if (mask.depth != 1 && mask.depth != 8) {
+        qCWarning(lcIcns, IcnsWarning::MaskDepth, mask.depth, osTypeText(mask.ostype).constData());
+        return result;
+    }
+
+    // In a combined block the mask follows the picture's own bits.
+    qint64 maskOffset = mask.dataOffset;
+    if (mask.flags == (IconEntry::HoldsImage | IconEntry::HoldsMask))
+        maskOffset += qint64(mask.depth) * mask.width * mask.height / 8;
+
+    // A small mask a short way ahead (often the very next block) is peeked at, which
+    // leaves the device where the picture's data ends; any other is read where it
+    // lies, and the picture's decoding puts the device back. (A large peek would make
+    // the device's buffer grow to hold it.)
+    constexpr qint64 PeekReach = 4096;
+    const qint64 start = qMin(maskOffset, deviceSize);
+    const qint64 bytes = (qint64(mask.width) * mask.height * mask.depth + 7) / 8;
+    const qint64 present = qMin(bytes, deviceSize - start);
+    const qint64 ahead = start - dev->pos();
+    if (ahead >= 0 && ahead + present <= PeekReach) {
+        result.bits.resize(int(ahead + present));
+        const qint64 got = dev->peek(result.bits.data(), ahead + present);
+        result.bits.resize(int(qMax<qint64>(got, ahead)));
+        result.bits.remove(0, int(ahead));
+    } else {
+        if (!moveDeviceTo(dev, start))
+            return result;
+        result.bits = dev->read(present);
+    }
+    // Bits beyond the end of the device read as zero: transparent.
+    if (result.bits.size() < bytes)
+        result.bits.append(QByteArray(int(bytes - result.bits.size()), '\0'));
+    result.depth = mask.depth;
+    return result;
+}
+
+// 1, 4, 8 and 24-bit pictures. The picture's bytes are fetched, then its mask, so
+// that the picture is made in one pass with its alpha. Run-length planes in a
+// well-formed file end with the payload; raw pixels take exactly their bits.
+QImage decodeClassic(
+    QIODevice *dev, const IconIndex &index, const IconEntry &entry, qint64 deviceSize)
+{
+    if (entry.width == 0 || entry.height == 0)
+        return QImage();
+    if (entry.depth != 1 && entry.depth != 4 && entry.depth != 8 && entry.depth != 32) {
+        qCWarning(lcIcns, IcnsWarning::UnsupportedDepth, entry.depth,
+            osTypeText(entry.ostype).constData());
+        return QImage();
+    }
+    const qint64 held = deviceSize - dev->pos();
+    if (refusesGeometry(entry, held))
+        return QImage();
+    const qint64 pixels = qint64(entry.width) * entry.height;
+    const bool runs = entry.dataFormat == IconEntry::FormatRle24;
+    // The most the pixels can take, and the bytes expected in the first piece.
+    const qint64 most = runs ? 4 + maxRunLengthBytes(pixels, 3) : (pixels * entry.depth + 7) / 8;
+    PixelData data(dev, deviceSize, most, runs ? qint64(entry.dataLength) : most);
+    // A run-length payload with nothing to read makes no picture and looks for no mask.
+    if (runs && data.isEmpty())
+        return QImage();
+    const MaskBits mask = readMask(dev, maskFor(index, entry), deviceSize);
+    return entry.depth == 32 ? decodeRgbImage(data, entry, mask)
+                             : decodeIndexedImage(data, entry, mask);
+}
+
+// PNG and JPEG 2000 streams. Only what the device still holds is read: a wrapped
+// length near 4 GiB must not turn into a window of that size. Afterwards the device
+// stands at the end of those bytes, wherever the decoder stopped.
+QImage decodeStream(QIODevice *dev, const IconEntry &entry, const char *format, qint64 deviceSize)
+{
+    const qint64 payload = dev->pos();
+    const qint64 length = qMin<qint64>(entry.dataLength, deviceSize - payload);
+    const QImage result = decodeCompressed(dev, payload, length, format, entry.ostype);
+    if (dev->pos() != payload + length)
+        dev->seek(payload + length);
+    return result;
+}
+
+} // namespace
+
+const IconEntry &maskFor(const IconIndex &index, const IconEntry &icon)
+{
+    // An 8-bit mask serves the 24-bit picture of its size, a 1-bit mask the 1, 4 and
+    // 8-bit ones; a mask of another variant never counts.
+    const quint32 wantedDepth = icon.depth == 32 ? 8 : 1;
+    for (const IconEntry &mask : index.masks) {
+        if (mask.variant == icon.variant && mask.depth == wantedDepth && mask.height == icon.height
+            && mask.width == icon.width)
+            return mask;
+    }
+    return icon;
+}
+
+bool readPicture(QIODevice *dev, const IconIndex &index, int n, QImage *image)
+{
+    // A well-formed root with no picture blocks indexes to nothing.
+    if (n < 0 || n >= index.icons.size())
+        return false;
+    const IconEntry &entry = index.icons.at(n);
+    // The device's size is asked once: a file asks the system each time.
+    const qint64 deviceSize = dev->size();
+    const qint64 payload = qMin(entry.dataOffset, deviceSize);
+    if (dev->pos() != payload && !dev->seek(payload))
+        return false;
+
+    QImage result;
+    switch (entry.dataFormat) {
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatRle24:
+        result = decodeClassic(dev, index, entry, deviceSize);
+        break;
+    case IconEntry::FormatArgb:
+        if (!refusesGeometry(entry, deviceSize - payload))
+            result = decodeArgbImage(dev, entry, deviceSize);
+        break;
+    case IconEntry::FormatPng:
+        result = decodeStream(dev, entry, "png", deviceSize);
+        break;
+    case IconEntry::FormatJpeg2000:
+        result = decodeStream(dev, entry, "jp2", deviceSize);
+        break;
+    case IconEntry::FormatUnknown:
+        result = decodeStream(dev, entry, nullptr, deviceSize);
+        break;
+    }
+    *image = result;
+    return true;
+}

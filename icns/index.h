@@ -1,0 +1,101 @@
+#ifndef VORLIX_INDEX_H
+#define VORLIX_INDEX_H
+
+// The index of an icon file: every picture block and mask block the walk over the
+// file's blocks found, the containers and nested families they lie in, and what PNG
+// streams declare about their size. Payloads stay on the device.
+
+#include <QHash>
+#include <QIODevice>
+#include <QSize>
+#include <QVector>
+
+// How much of a payload the classification looks at: the signatures, and the header
+// of a PNG stream, which names its size.
+constexpr qint64 HeadBytes = 32;
+
+// The 8-byte header of a block, and the form of a table-of-contents entry. `length`
+// counts the whole block, these 8 bytes included.
+struct BlockHeader
+{
+    quint32 ostype = 0;
+    quint32 length = 0;
+};
+
+// The index record of one picture block. The payload stays on the device.
+struct IconEntry
+{
+    enum Flags : quint32 {
+        HoldsImage = 1,
+        HoldsMask = 2,
+    };
+    enum DataFormat : quint32 {
+        FormatUnknown = 0,
+        FormatRaw = 1,
+        FormatRle24 = 2,
+        FormatPng = 3,
+        FormatJpeg2000 = 4,
+        FormatArgb = 5, // "ARGB", then four run-length coded planes (alpha, red, green, blue)
+    };
+
+    quint32 ostype = 0;
+    quint32 variant = 0; // type code of the enclosing variant container, 0 at top level
+    quint32 group = 0; // the group letter of the type code, as a Latin-1 code
+    quint32 width = 0;
+    quint32 height = 0;
+    quint32 depth = 0;
+    quint32 flags = 0;
+    DataFormat dataFormat = FormatUnknown;
+    quint32 dataLength = 0; // block length - 8, wrapping for lengths below 8
+    qint64 dataOffset = 0; // device position of the first payload byte
+
+    bool operator==(const IconEntry &other) const;
+    bool operator!=(const IconEntry &other) const { return !(*this == other); }
+};
+Q_DECLARE_TYPEINFO(IconEntry, Q_PRIMITIVE_TYPE);
+
+// How the pictures of a container are meant to be shown, where the file says so.
+enum class Appearance {
+    Unknown,
+    Dark, // FD D9 2F A8, or an asset-compiler block whose "info" names a "~dark" asset
+    Selected, // "slct"
+    Template, // "sbtp"
+};
+
+// A block that holds pictures of its own: a variant container ("odrp", "tile", ...) or
+// a nested family (the dark appearance, the selected and template renditions, the
+// asset compiler's blocks). Its pictures name it as their `variant`.
+struct NestedFamily
+{
+    quint32 type = 0;
+    Appearance appearance = Appearance::Unknown;
+    qint64 offset = 0; // device position of the first payload byte
+    quint32 length = 0; // of the payload
+};
+Q_DECLARE_TYPEINFO(NestedFamily, Q_PRIMITIVE_TYPE);
+
+struct IconIndex
+{
+    QVector<IconEntry> icons; // the pictures, in QImageReader's numbering (file order)
+    QVector<IconEntry> masks; // the blocks that hold a mask
+    QVector<NestedFamily> families; // in file order
+    // The sizes that PNG streams declare in their headers, by payload position; an
+    // empty size for a header whose size does not fit an int.
+    QHash<qint64, QSize> declaredSizes;
+
+    // The family of a container code, or null.
+    const NestedFamily *family(quint32 type) const;
+};
+
+// Walks the device's blocks from its start and fills the index. False, with the
+// warning that says why, when the file cannot be indexed; the index then holds what
+// the walk found before it failed. The device is left where the walk stopped.
+bool scanIcns(QIODevice *device, IconIndex *index);
+
+// Classifies one block whose payload starts at payloadPosition into the index, as
+// the walk does, the device left where it stood. False when the device cannot be moved
+// there and back. A code outside the type-code pattern only warns.
+bool indexPictureBlock(QIODevice *device, const BlockHeader &header, qint64 payloadPosition,
+    quint32 variant, IconIndex *index);
+
+#endif

@@ -1,0 +1,32 @@
+#ifndef VORLIX_PICTURE_H
+#define VORLIX_PICTURE_H
+
+// The pictures of an index: what each is without decoding it, and decoding it.
+
+#include "index.h"
+
+#include <QImage>
+#include <QVariant>
+
+// The mask block that serves a picture: an 8-bit mask of the same size and container
+// for a 24-bit picture, a 1-bit one for the 1, 4 and 8-bit pictures. The picture
+// itself when there is none (a picture and its mask may share one block).
+const IconEntry &maskFor(const IconIndex &index, const IconEntry &picture);
+
+// The format of a classic (1, 4, 8 or 24-bit) picture as read, with or without a mask.
+QImage::Format classicFormat(quint32 depth, bool masked);
+
+// Picture n's size and the format that reading it gives, for QImageReader::size()
+// and imageFormat(): pixel pictures answer from the index, compressed streams from
+// their own headers. An invalid QVariant where that is not known. The device is
+// left where it stood.
+QVariant pictureSize(QIODevice *device, const IconIndex &index, int n);
+QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n);
+
+// Decodes picture n, with its mask where it has one. False with *image untouched
+// when there is no such picture or the device cannot get to its payload; otherwise
+// *image is the result, null (with the warning that says why) when it cannot be
+// made. The device is left after the bytes the decoder took.
+bool readPicture(QIODevice *device, const IconIndex &index, int n, QImage *image);
+
+#endif

@@ -1,0 +1,3 @@
+#include "warnings.h"
+
+Q_LOGGING_CATEGORY(lcIcns, "vorlix.icns", QtWarningMsg)
