@@ -27,6 +27,12 @@ QString &currentFile()
     return file;
 }
 
+bool &silenced()
+{
+    static bool silent = false;
+    return silent;
+}
+
 QTextStream &stdoutStream()
 {
     static QTextStream stream(stdout);
@@ -66,6 +72,8 @@ const char *messageKind(QtMsgType type)
 
 void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
+    if (silenced() && type != QtFatalMsg)
+        return;
     const QString &file = currentFile();
     error(QStringLiteral("vorlix: %1%2: %3")
               .arg(file.isEmpty() ? QString() : file + QStringLiteral(": "),
@@ -103,6 +111,17 @@ FileScope::FileScope(const QString &path)
 FileScope::~FileScope()
 {
     currentFile() = previous;
+}
+
+Silence::Silence()
+    : previous(silenced())
+{
+    silenced() = true;
+}
+
+Silence::~Silence()
+{
+    silenced() = previous;
 }
 
 void beginProgress(int total)

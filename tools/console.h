@@ -28,6 +28,20 @@ private:
     QString previous;
 };
 
+// Drops Qt's messages while it lives: for the tool's own look at a file whose
+// warnings the plugin has given already.
+class Silence
+{
+public:
+    Silence();
+    ~Silence();
+    Silence(const Silence &) = delete;
+    Silence &operator=(const Silence &) = delete;
+
+private:
+    bool previous;
+};
+
 // Starts a progress line for total files; it shows only when stderr is a terminal
 // and there is more than one file. Messages clear the line first, so they stay
 // readable.

@@ -64,7 +64,7 @@ int iconset(const QStringList &arguments)
         }
         quint32 family = 0, type = 0;
         pictureSlot(picture.subType, &family, &type);
-        const bool dark = family == DarkFamilyType;
+        const bool dark = picture.appearance == Appearance::Dark;
         if (family != 0 && !dark)
             return;
         for (int i = 0; i < slotCount; ++i) {

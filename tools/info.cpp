@@ -47,7 +47,7 @@ bool infoFile(const QString &path)
     QSize smallest, largest;
     const PictureFile file = readPictures(path, [&](Picture &picture) {
         QString type = displayType(picture.subType);
-        const QString words = familyWords(path, picture.subType);
+        const QString words = appearanceWords(picture.appearance);
         if (!words.isEmpty())
             type += QStringLiteral(" (%1)").arg(words);
         if (picture.image.isNull()) {
@@ -115,7 +115,7 @@ bool infoJson(const QString &path, QJsonArray *files)
         pictureSlot(picture.subType, &family, &type);
         QJsonObject entry { { "index", picture.index }, { "subtype", jsonText(picture.subType) },
             { "family", jsonText(family == 0 ? QByteArray() : containerText(family)) } };
-        const QString words = familyWords(path, picture.subType);
+        const QString words = appearanceWords(picture.appearance);
         if (!words.isEmpty())
             entry.insert("familyName", words);
         if (picture.image.isNull()) {

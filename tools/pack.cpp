@@ -150,7 +150,7 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
         c.origin = path;
         quint32 family = 0;
         if (pictureSlot(picture.subType, &family, &c.type)) {
-            c.dark = family == DarkFamilyType;
+            c.dark = picture.appearance == Appearance::Dark;
             // Variants and other nested families are not part of an app icon.
             if (family != 0 && !c.dark)
                 return;

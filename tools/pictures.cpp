@@ -23,6 +23,13 @@ PictureFile readPictures(const QString &path, const std::function<void(Picture &
         file.error = QStringLiteral("no pictures found");
         return file;
     }
+    if (file.format == "icns") {
+        QFile device(path);
+        const Console::Silence silence;
+        // The plugin numbers the pictures as the index lists them.
+        file.indexed = device.open(QIODevice::ReadOnly) && scanIcns(&device, &file.index)
+            && file.index.icons.size() == file.count;
+    }
     for (int i = 0; i < file.count; ++i) {
         Picture picture;
         picture.index = i;
@@ -33,6 +40,12 @@ PictureFile readPictures(const QString &path, const std::function<void(Picture &
             continue;
         }
         picture.subType = reader.subType();
+        if (file.indexed) {
+            picture.indexed = true;
+            picture.entry = file.index.icons.at(i);
+            if (const NestedFamily *family = file.index.family(picture.entry.variant))
+                picture.appearance = family->appearance;
+        }
         picture.image = reader.read();
         if (picture.image.isNull())
             picture.error = reader.errorString();
@@ -89,86 +102,19 @@ QString fileNameType(const QByteArray &subType)
     return safe(codeText(subType));
 }
 
-namespace {
-
-quint32 bigEndian32(const QByteArray &bytes, int at)
+QString appearanceWords(Appearance appearance)
 {
-    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
-    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3];
-}
-
-// Whether a binary property list holds an ASCII string ending in "~dark": the asset
-// compiler names the asset of the dark appearance so ("icon_512x512~dark"). A short
-// string is a marker byte 0x5N followed by its N characters, a longer one 0x5F, the
-// integer marker 0x10 and a one-byte length.
-bool namesDarkAsset(const QByteArray &plist)
-{
-    const QByteArray suffix("~dark");
-    for (int at = plist.indexOf(suffix); at >= 0; at = plist.indexOf(suffix, at + 1)) {
-        const int end = at + suffix.size();
-        for (int length = suffix.size(); length <= 255 && length + 3 <= end; ++length) {
-            const int start = end - length;
-            if (length < 15 && uchar(plist.at(start - 1)) == 0x50 + length)
-                return true;
-            if (uchar(plist.at(start - 3)) == 0x5f && plist.at(start - 2) == 0x10
-                && uchar(plist.at(start - 1)) == length)
-                return true;
-        }
-    }
-    return false;
-}
-
-// The payload of the "info" block inside the top-level block of the given code, or
-// nothing. Only block headers are read on the way; the property list is small.
-QByteArray nestedInfo(const QString &path, quint32 container)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const qint64 size = file.size();
-    qint64 position = file.peek(4) == "icns" ? 8 : 0;
-    while (position + 8 <= size && file.seek(position)) {
-        const QByteArray header = file.read(8);
-        const quint32 length = bigEndian32(header, 4);
-        if (header.size() != 8 || length < 8)
-            return {};
-        if (bigEndian32(header, 0) == container) {
-            const qint64 end = qMin(position + length, size);
-            qint64 inner = position + 8;
-            while (inner + 8 <= end && file.seek(inner)) {
-                const QByteArray innerHeader = file.read(8);
-                const quint32 innerLength = bigEndian32(innerHeader, 4);
-                if (innerHeader.startsWith("icns") && inner == position + 8) {
-                    inner += 8;
-                    continue;
-                }
-                if (innerLength < 8)
-                    return {};
-                if (innerHeader.startsWith("info"))
-                    return file.read(qMin<qint64>(innerLength - 8, 64 * 1024));
-                inner += innerLength;
-            }
-            return {};
-        }
-        position += length;
-    }
-    return {};
-}
-
-} // namespace
-
-QString familyWords(const QString &path, const QByteArray &subType)
-{
-    quint32 container = 0, type = 0;
-    if (!splitSubType(subType, &container, &type) || container == 0)
-        return {};
-    if (container == 0xfdd92fa8u)
+    switch (appearance) {
+    case Appearance::Dark:
         return QStringLiteral("dark");
-    if (subType.startsWith("slct-"))
+    case Appearance::Selected:
         return QStringLiteral("selected");
-    if (subType.startsWith("sbtp-"))
+    case Appearance::Template:
         return QStringLiteral("template");
-    return namesDarkAsset(nestedInfo(path, container)) ? QStringLiteral("dark") : QString();
+    case Appearance::Unknown:
+        break;
+    }
+    return QString();
 }
 
 QString formatName(QImage::Format format)

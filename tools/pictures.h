@@ -1,33 +1,43 @@
 #ifndef VORLIX_PICTURES_H
 #define VORLIX_PICTURES_H
 
+#include "index.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
 #include <functional>
 
-// One picture of a file as Qt's image reader hands it out.
+// One picture of a file as Qt's image reader hands it out, and for an icon file what
+// the file's index says of it: the facts Qt's API cannot carry.
 struct Picture
 {
     int index = 0;
     QByteArray subType; // QImageReader::subType(), empty for formats without one
     QImage image; // null when the picture could not be read
     QString error; // why, when image is null
+    bool indexed = false; // whether entry and the rest are known
+    IconEntry entry; // its block
+    Appearance appearance = Appearance::Unknown; // of the nested family it lies in
 };
 
 // What opening a file gave: the format Qt picked and how many pictures it lists, or
-// why it could not be read at all.
+// why it could not be read at all; for an icon file, its index.
 struct PictureFile
 {
     QString path;
     QByteArray format;
     int count = 0;
     QString error; // set when the file as a whole could not be read
+    bool indexed = false;
+    IconIndex index;
 };
 
 // Reads every picture of the file through QImageReader, letting Qt pick the plugin
-// by content and name, and hands each to visit in order.
+// by content and name, and hands each to visit in order. An icon file is indexed by
+// the format library as well, quietly: the plugin has said what its own scan of the
+// same bytes found.
 PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit);
 
 // A sub-type made fit to print: four-byte codes with bytes outside printable ASCII
@@ -41,11 +51,8 @@ QString displayType(const QByteArray &subType);
 // Empty when there is no sub-type.
 QString fileNameType(const QByteArray &subType);
 
-// The nested family that a picture of the file lies in, in words where it is known:
-// "dark" for the dark appearance (FD D9 2F A8, or a block of the asset compiler whose
-// "info" names an asset ending in "~dark"), "selected" ("slct"), "template" ("sbtp");
-// empty otherwise.
-QString familyWords(const QString &path, const QByteArray &subType);
+// An appearance in words: "dark", "selected", "template"; empty where it is not known.
+QString appearanceWords(Appearance appearance);
 
 // "ARGB32", "Indexed8", ...
 QString formatName(QImage::Format format);

@@ -168,6 +168,20 @@ private slots:
             QVERIFY(writeFile(fixture(file.first), file.second));
     }
 
+    // The tool reads pictures through the plugin and links the format library only:
+    // no handler in it, and no JPEG 2000 codec.
+    void linksTheLibraryOnly()
+    {
+        const Run symbols = runProgram("nm", { "-C", VORLIX_TOOL });
+        EXPECT_EXIT(symbols, 0);
+        QVERIFY(symbols.out.contains("scanIcns"));
+        QVERIFY(!symbols.out.contains("VorlixHandler"));
+        QVERIFY(!symbols.out.contains("opj_"));
+        const Run libraries = runProgram("ldd", { VORLIX_TOOL });
+        EXPECT_EXIT(libraries, 0);
+        QVERIFY2(!libraries.out.contains("libopenjp2"), qPrintable(libraries.out));
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -154,6 +154,39 @@ private slots:
                     qPrintable(files.at(i) + ": " + name));
         }
     }
+
+    // The dark picture that the asset compiler nests under a code of its own, named
+    // dark by the family's property list: info says so, iconset writes it under the
+    // dark name, and pack puts it into the dark family.
+    void darkAppearanceAgrees()
+    {
+        const QString file = QDir(corpusDir()).filePath("odd-darkVariant-openinterminal.icns");
+        const Run info = vorlix({ "info", file });
+        EXPECT_EXIT(info, 0);
+        QVERIFY2(info.out.contains(QRegularExpression("^   1  f229928f-ic09 \\(dark\\)  512x512 ",
+                     QRegularExpression::MultilineOption)),
+            qPrintable(info.out));
+
+        const QString folder = dir.filePath("dark.iconset");
+        const Run iconset = vorlix({ "iconset", "-o", folder, file });
+        EXPECT_EXIT(iconset, 0);
+        QCOMPARE(filesIn(folder),
+            QStringList({ "icon_256x256@2x.png", "icon_256x256@2x~dark.png", "icon_512x512.png",
+                "icon_512x512~dark.png" }));
+
+        const QString packed = dir.filePath("dark.icns");
+        const Run pack = vorlix({ "pack", "-o", packed, file });
+        EXPECT_EXIT(pack, 0);
+        QVERIFY2(pack.out.contains(packed + ": 2 pictures and 2 dark, "), qPrintable(pack.out));
+        const QString again = dir.filePath("dark-again.iconset");
+        const Run unpacked = vorlix({ "iconset", "-o", again, packed });
+        EXPECT_EXIT(unpacked, 0);
+        QCOMPARE(filesIn(again), filesIn(folder));
+        QVERIFY(samePixels(QImage(QDir(again).filePath("icon_512x512~dark.png")),
+            QImage(QDir(folder).filePath("icon_512x512~dark.png"))));
+        QVERIFY(!samePixels(QImage(QDir(folder).filePath("icon_512x512~dark.png")),
+            QImage(QDir(folder).filePath("icon_512x512.png"))));
+    }
 };
 
 QTEST_GUILESS_MAIN(ToolCorpusTest)
