@@ -222,19 +222,6 @@ QImage decodeStream(QIODevice *dev, const IconEntry &entry, const char *format, 
 
 } // namespace
 
-const IconEntry &maskFor(const IconIndex &index, const IconEntry &icon)
-{
-    // An 8-bit mask serves the 24-bit picture of its size, a 1-bit mask the 1, 4 and
-    // 8-bit ones; a mask of another variant never counts.
-    const quint32 wantedDepth = icon.depth == 32 ? 8 : 1;
-    for (const IconEntry &mask : index.masks) {
-        if (mask.variant == icon.variant && mask.depth == wantedDepth && mask.height == icon.height
-            && mask.width == icon.width)
-            return mask;
-    }
-    return icon;
-}
-
 bool readPicture(QIODevice *dev, const IconIndex &index, int n, QImage *image)
 {
     // A well-formed root with no picture blocks indexes to nothing.

@@ -91,13 +91,6 @@ struct Codec
     }
 };
 
-QImage::Format formatFor(int components)
-{
-    return components == 1 ? QImage::Format_Grayscale8
-        : components == 3  ? QImage::Format_RGB32
-                           : QImage::Format_ARGB32;
-}
-
 void fillPicture(QImage &result, const opj_image_t *image, int width, int height)
 {
     const int count = int(image->numcomps);
@@ -138,24 +131,6 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
 
 } // namespace
 
-// The layouts that the picture conversion below knows.
-bool decodableLayout(const Jpeg2000Header &header)
-{
-    return header.valid && header.components >= 1 && header.components <= 4 && header.uniform
-        && !header.subsampled && !header.isSigned && header.precision <= 31 && !header.hasPalette
-        && header.colourSpace != Jpeg2000Header::Other;
-}
-
-QImage::Format jpeg2000Format(const Jpeg2000Header &header)
-{
-    return decodableLayout(header) ? formatFor(header.components) : QImage::Format_Invalid;
-}
-
-bool haveOpenJpeg()
-{
-    return true;
-}
-
 QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, int threads)
 {
     if (tooLarge)
@@ -178,8 +153,7 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
     // The picture is made before the codec allocates anything, so that an allocation
     // limit set by the program refuses it first.
     QImage result;
-    if (!allocatePicture(
-            int(header.width), int(header.height), formatFor(header.components), &result))
+    if (!allocatePicture(int(header.width), int(header.height), jpeg2000Format(header), &result))
         return QImage();
 
     MemoryStream source { data.constData(), data.size() };
@@ -235,16 +209,6 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
 }
 
 #else
-
-QImage::Format jpeg2000Format(const Jpeg2000Header &)
-{
-    return QImage::Format_Invalid;
-}
-
-bool haveOpenJpeg()
-{
-    return false;
-}
 
 QImage decodeJpeg2000(const QByteArray &, qint64, bool *tooLarge, int)
 {

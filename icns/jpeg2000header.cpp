@@ -161,3 +161,28 @@ Jpeg2000Header readJpeg2000Header(const QByteArray &bytes)
     }
     return header;
 }
+
+bool haveOpenJpeg()
+{
+#ifdef VORLIX_HAVE_OPENJPEG
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool decodableLayout(const Jpeg2000Header &header)
+{
+    return header.valid && header.components >= 1 && header.components <= 4 && header.uniform
+        && !header.subsampled && !header.isSigned && header.precision <= 31 && !header.hasPalette
+        && header.colourSpace != Jpeg2000Header::Other;
+}
+
+QImage::Format jpeg2000Format(const Jpeg2000Header &header)
+{
+    if (!haveOpenJpeg() || !decodableLayout(header))
+        return QImage::Format_Invalid;
+    return header.components == 1 ? QImage::Format_Grayscale8
+        : header.components == 3  ? QImage::Format_RGB32
+                                  : QImage::Format_ARGB32;
+}

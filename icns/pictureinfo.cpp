@@ -38,6 +38,21 @@ Jpeg2000Header jpeg2000Header(QIODevice *device, const IconEntry &entry)
 
 } // namespace
 
+// Here rather than beside the decoders: what only asks about pictures (the tool)
+// links none of them.
+const IconEntry &maskFor(const IconIndex &index, const IconEntry &icon)
+{
+    // An 8-bit mask serves the 24-bit picture of its size, a 1-bit mask the 1, 4 and
+    // 8-bit ones; a mask of another variant never counts.
+    const quint32 wantedDepth = icon.depth == 32 ? 8 : 1;
+    for (const IconEntry &mask : index.masks) {
+        if (mask.variant == icon.variant && mask.depth == wantedDepth && mask.height == icon.height
+            && mask.width == icon.width)
+            return mask;
+    }
+    return icon;
+}
+
 // The format of a classic picture: with a mask, ARGB32 with the picture's own colour
 // in every pixel and the mask value as its alpha (not premultiplied: a colour under
 // low alpha keeps all its bits); without, the plain format of its depth.
