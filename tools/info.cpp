@@ -6,6 +6,7 @@
 #include "pictures.h"
 #include "slots.h"
 #include "subtype.h"
+#include "typecode.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -40,9 +41,27 @@ const char infoHelp[]
       "Exit status: 0 when every picture of every file was read, 1 when\n"
       "some file or picture could not be read, 2 for wrong usage.";
 
-bool infoFile(const QString &path)
+// The payload columns of --long: kind, bytes, offset, mask.
+QStringList payloadColumns(const Picture &picture)
 {
-    QVector<QStringList> rows { { "#", "type", "size", "format", "alpha" } };
+    if (!picture.indexed)
+        return { "-", "-", "-", "-" };
+    const IconEntry &entry = picture.entry;
+    return { payloadKind(entry), QString::number(entry.dataLength),
+        QString::number(entry.dataOffset),
+        picture.masked ? QStringLiteral("%1@%2")
+                             .arg(displayType(osTypeBytes(picture.mask.ostype)))
+                             .arg(picture.mask.dataOffset)
+                       : QStringLiteral("-") };
+}
+
+bool infoFile(const QString &path, bool longForm)
+{
+    QStringList heading { "#", "type" };
+    if (longForm)
+        heading << QStringList { "payload", "bytes", "offset", "mask" };
+    heading << QStringList { "size", "format", "alpha" };
+    QVector<QStringList> rows { heading };
     int unreadable = 0;
     QSize smallest, largest;
     const PictureFile file = readPictures(path, [&](Picture &picture) {
@@ -50,17 +69,18 @@ bool infoFile(const QString &path)
         const QString words = appearanceWords(picture.appearance);
         if (!words.isEmpty())
             type += QStringLiteral(" (%1)").arg(words);
+        QStringList row { QString::number(picture.index), type };
+        if (longForm)
+            row += payloadColumns(picture);
         if (picture.image.isNull()) {
             ++unreadable;
-            rows.append({ QString::number(picture.index), type,
-                QStringLiteral("unreadable: ") + picture.error });
+            rows.append(row << QStringLiteral("unreadable: ") + picture.error);
             pictureError(path, picture);
             return;
         }
         const QImage &image = picture.image;
-        rows.append({ QString::number(picture.index), type, sizeText(image.size()),
-            formatName(image.format()),
-            image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") });
+        rows.append(row << QStringList { sizeText(image.size()), formatName(image.format()),
+                        image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") });
         const int area = image.width() * image.height();
         if (smallest.isEmpty() || area < smallest.width() * smallest.height())
             smallest = image.size();
@@ -118,6 +138,17 @@ bool infoJson(const QString &path, QJsonArray *files)
         const QString words = appearanceWords(picture.appearance);
         if (!words.isEmpty())
             entry.insert("familyName", words);
+        entry.insert(
+            "payload", picture.indexed ? QJsonValue(payloadKind(picture.entry)) : QJsonValue());
+        entry.insert(
+            "bytes", picture.indexed ? QJsonValue(double(picture.entry.dataLength)) : QJsonValue());
+        entry.insert("offset",
+            picture.indexed ? QJsonValue(double(picture.entry.dataOffset)) : QJsonValue());
+        entry.insert("mask",
+            picture.masked ? QJsonValue(
+                QJsonObject { { "type", displayType(osTypeBytes(picture.mask.ostype)) },
+                    { "offset", double(picture.mask.dataOffset) } })
+                           : QJsonValue());
         if (picture.image.isNull()) {
             entry.insert("error", picture.error);
             pictureError(path, picture);
@@ -144,6 +175,7 @@ int info(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.addOption({ { "j", "json" }, "Print one JSON document." });
+    parser.addOption({ { "l", "long" }, "Tell the payload of each picture." });
     const int status = parse(parser, infoCommand, arguments, 1, -1);
     if (status >= 0)
         return status;
@@ -160,7 +192,7 @@ int info(const QStringList &arguments)
         }
         if (i > 0)
             Console::out(QString());
-        allGood = infoFile(files.at(i)) && allGood;
+        allGood = infoFile(files.at(i), parser.isSet(QStringLiteral("long"))) && allGood;
     }
     Console::endProgress();
     if (json)

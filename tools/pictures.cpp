@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include "console.h"
+#include "picture.h"
 #include "subtype.h"
 
 #include <QDebug>
@@ -45,6 +46,16 @@ PictureFile readPictures(const QString &path, const std::function<void(Picture &
             picture.entry = file.index.icons.at(i);
             if (const NestedFamily *family = file.index.family(picture.entry.variant))
                 picture.appearance = family->appearance;
+            // Classic pictures take their transparency from a mask, which may share
+            // their block (ICN#); the others carry their own.
+            const IconEntry &entry = picture.entry;
+            if (entry.dataFormat == IconEntry::FormatRaw
+                || entry.dataFormat == IconEntry::FormatRle24) {
+                const IconEntry &mask = maskFor(file.index, file.index.icons.at(i));
+                picture.masked
+                    = (mask.flags & IconEntry::HoldsMask) && (mask.depth == 1 || mask.depth == 8);
+                picture.mask = mask;
+            }
         }
         picture.image = reader.read();
         if (picture.image.isNull())
@@ -100,6 +111,26 @@ QString fileNameType(const QByteArray &subType)
         return safe(QString::fromLatin1(containerText(container))) + QLatin1Char('.')
             + safe(codeText(subType.right(4)));
     return safe(codeText(subType));
+}
+
+QString payloadKind(const IconEntry &entry)
+{
+    switch (entry.dataFormat) {
+    case IconEntry::FormatPng:
+        return QStringLiteral("PNG");
+    case IconEntry::FormatJpeg2000:
+        return QStringLiteral("JPEG 2000");
+    case IconEntry::FormatArgb:
+        return QStringLiteral("ARGB");
+    case IconEntry::FormatRle24:
+        return QStringLiteral("RLE24");
+    case IconEntry::FormatRaw:
+        // 24-bit colour comes in four bytes a pixel, the first unused.
+        return QStringLiteral("raw %1-bit").arg(entry.depth == 32 ? 24 : entry.depth);
+    case IconEntry::FormatUnknown:
+        break;
+    }
+    return QStringLiteral("unknown");
 }
 
 QString appearanceWords(Appearance appearance)

@@ -20,6 +20,8 @@ struct Picture
     bool indexed = false; // whether entry and the rest are known
     IconEntry entry; // its block
     Appearance appearance = Appearance::Unknown; // of the nested family it lies in
+    bool masked = false; // whether a mask block serves it: mask, maybe entry itself
+    IconEntry mask;
 };
 
 // What opening a file gave: the format Qt picked and how many pictures it lists, or
@@ -50,6 +52,11 @@ QString displayType(const QByteArray &subType);
 // '-' only separates the parts of the name ("odrp.ICN#", "fdd92fa8.ic09", "TOC_").
 // Empty when there is no sub-type.
 QString fileNameType(const QByteArray &subType);
+
+// The kind of a picture's payload: "PNG", "JPEG 2000", "ARGB", "RLE24", "raw 8-bit"
+// and the other depths of uncompressed pictures; "unknown" for a payload of no kind
+// the reader knows.
+QString payloadKind(const IconEntry &entry);
 
 // An appearance in words: "dark", "selected", "template"; empty where it is not known.
 QString appearanceWords(Appearance appearance);

@@ -160,6 +160,11 @@ private slots:
             { "picture100x60.png", png(100, 60, green) },
             { "picture256.png", png(256, 256, green) },
             { "families.icns", families() },
+            { "classic.icns",
+                root({ block("is32", filled(16 * 16 * 4, 0x80)), block("s8mk", filled(256, 0xff)),
+                    block("ICN#", filled(256, 0x0f)),
+                    container("odrp", { block("il32", filled(3000, 0x40)) }),
+                    block("icl8", filled(1024, 0x05)) }) },
             { "unprintable.icns",
                 root({ container(
                     hex("FDD92FA8"), { block(hex("696300FE"), png(16, 16, green)) }) }) },
@@ -303,6 +308,45 @@ private slots:
                                     .arg(count == 1 ? "picture" : "pictures", format);
         QVERIFY2(lines.last().startsWith(summary), qPrintable(lines.last()));
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    }
+
+    void infoLong_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("rows"); // payload, bytes, offset, mask of each
+        QTest::newRow("classic pictures and their masks")
+            << "classic.icns"
+            << QStringList { "raw 24-bit 1024 16 s8mk@1048", "raw 1-bit 256 1312 ICN#@1312",
+                   "RLE24 3000 1584 -", "raw 8-bit 1024 4592 ICN#@1312" };
+        const qint64 ic07 = Icns::png(128, 128, red).size();
+        QTest::newRow("PNG pictures") << "icon.icns"
+                                      << QStringList { QStringLiteral("PNG %1 16 -").arg(ic07),
+                                             QStringLiteral("PNG %1 %2 -")
+                                                 .arg(pngBytes(halfTransparent()).size())
+                                                 .arg(16 + ic07 + 8) };
+        QTest::newRow("unreadable picture")
+            << "partly.icns"
+            << QStringList { QStringLiteral("PNG %1 16 -").arg(ic07),
+                   QStringLiteral("JPEG 2000 %1 %2 -").arg(Icns::jp2().size()).arg(16 + ic07 + 8) };
+        QTest::newRow("no index") << "photo.png" << QStringList { "- - - -" };
+    }
+
+    // With --long each row tells the picture's payload: its kind, its length and where
+    // it starts, and the mask block that serves it.
+    void infoLong()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, rows);
+        const Run run = vorlix({ "info", "--long", fixture(file) });
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), rows.size() + 3);
+        QCOMPARE(lines.at(1).split(' ', Qt::SkipEmptyParts),
+            QStringList(
+                { "#", "type", "payload", "bytes", "offset", "mask", "size", "format", "alpha" }));
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList columns = lines.at(i + 2).split(QRegularExpression("  +"));
+            QCOMPARE(columns.mid(3, 4).join(' '), rows.at(i));
+        }
     }
 
     // Pictures of nested families say which family they lie in, where that is known.
@@ -870,31 +914,58 @@ private slots:
         const QString partly = fixture("partly.icns");
         const QString notes = fixture("notes.icns");
         const QString photo = fixture("photo.png");
-        const auto picture = [](int index, const char *type, const char *family, int side) {
-            return QStringLiteral("{\"alpha\":true,\"family\":%1,\"format\":\"ARGB32\","
-                                  "\"height\":%2,\"index\":%3,\"subtype\":%4,\"width\":%2}")
-                .arg(family ? QStringLiteral("\"%1\"").arg(family) : QStringLiteral("null"))
-                .arg(side)
-                .arg(index)
-                .arg(type ? QStringLiteral("\"%1\"").arg(type) : QStringLiteral("null"));
+        // A picture's payload: kind, bytes and offset, all null for a file without an
+        // index. No picture here has a mask.
+        struct Payload
+        {
+            const char *kind;
+            qint64 bytes;
+            qint64 offset;
         };
+        const auto text = [](const char *value) {
+            return value ? QStringLiteral("\"%1\"").arg(QLatin1String(value))
+                         : QStringLiteral("null");
+        };
+        const auto number = [](const Payload &p, qint64 value) {
+            return p.kind ? QString::number(value) : QStringLiteral("null");
+        };
+        const auto picture
+            = [&](int index, const char *type, const char *family, int side, const Payload &p) {
+                  return QStringLiteral("{\"alpha\":true,\"bytes\":%1,\"family\":%2,"
+                                        "\"format\":\"ARGB32\",\"height\":%3,\"index\":%4,"
+                                        "\"mask\":null,\"offset\":%5,\"payload\":%6,"
+                                        "\"subtype\":%7,\"width\":%3}")
+                      .arg(number(p, p.bytes), text(family))
+                      .arg(side)
+                      .arg(index)
+                      .arg(number(p, p.offset), text(p.kind), text(type));
+              };
+        const qint64 ic07 = Icns::png(128, 128, red).size();
+        const qint64 ic11 = pngBytes(halfTransparent()).size();
+        const qint64 ic11green = Icns::png(32, 32, green).size();
         QTest::newRow("two files")
             << QStringList { icon, variant } << 0
             << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2,%3]},"
                               "{\"file\":\"%4\",\"pictures\":[%5,%6]}]")
-                   .arg(icon, picture(0, "ic07", nullptr, 128), picture(1, "ic11", nullptr, 32),
-                       variant, picture(0, "ic11", nullptr, 32),
-                       picture(1, "odrp-ic11", "odrp", 32));
-        QTest::newRow("no sub-type") << QStringList { photo } << 0
-                                     << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2]}]")
-                                            .arg(photo, picture(0, nullptr, nullptr, 40))
-                                            .replace("\"height\":40", "\"height\":30");
+                   .arg(icon, picture(0, "ic07", nullptr, 128, { "PNG", ic07, 16 }),
+                       picture(1, "ic11", nullptr, 32, { "PNG", ic11, 16 + ic07 + 8 }), variant,
+                       picture(0, "ic11", nullptr, 32, { "PNG", ic11, 16 }),
+                       picture(1, "odrp-ic11", "odrp", 32, { "PNG", ic11green, 16 + ic11 + 16 }));
+        QTest::newRow("no sub-type")
+            << QStringList { photo } << 0
+            << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2]}]")
+                   .arg(photo, picture(0, nullptr, nullptr, 40, { nullptr, 0, 0 }))
+                   .replace("\"height\":40", "\"height\":30");
         QTest::newRow("unreadable picture and file")
             << QStringList { partly, notes } << 1
-            << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2,{\"error\":\"%3\","
-                              "\"family\":null,\"index\":1,\"subtype\":\"ic08\"}]},"
-                              "{\"error\":\"%4\",\"file\":\"%5\",\"pictures\":[]}]")
-                   .arg(partly, picture(0, "ic07", nullptr, 128), "%3", "%4", notes);
+            << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2,{\"bytes\":%3,\"error\":\"%x\","
+                              "\"family\":null,\"index\":1,\"mask\":null,\"offset\":%4,"
+                              "\"payload\":\"JPEG 2000\",\"subtype\":\"ic08\"}]},"
+                              "{\"error\":\"%x\",\"file\":\"%5\",\"pictures\":[]}]")
+                   .arg(partly, picture(0, "ic07", nullptr, 128, { "PNG", ic07, 16 }))
+                   .arg(Icns::jp2().size())
+                   .arg(16 + ic07 + 8)
+                   .arg(notes);
     }
 
     // One JSON document for the whole run with the facts of the table.
@@ -912,7 +983,6 @@ private slots:
         QString actual = QString::fromUtf8(document.toJson(QJsonDocument::Compact));
         // The texts of the errors are Qt's; that they are there is the point.
         actual.replace(QRegularExpression("\"error\":\"[^\"]+\""), "\"error\":\"%x\"");
-        expected.replace(QRegularExpression("\"error\":\"%\\d\""), "\"error\":\"%x\"");
         QCOMPARE(actual, expected);
     }
 };

@@ -3,7 +3,11 @@
 
 #include "toolrun.h"
 
+#include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -153,6 +157,53 @@ private slots:
                              QImage(QDir(original).filePath(name))),
                     qPrintable(files.at(i) + ": " + name));
         }
+    }
+
+    // What info says of each picture's payload agrees with the corpus inventory's
+    // record of the file's blocks: the block at that place, of that length, of that
+    // kind, and the mask block it names.
+    void payloadFactsMatchTheInventory()
+    {
+        QFile inventoryFile(QDir(corpusDir()).filePath("inventory.json"));
+        QVERIFY(inventoryFile.open(QIODevice::ReadOnly));
+        QHash<QString, QHash<qint64, QJsonObject>> blocks; // by file, by block offset
+        for (const QJsonValue &file : QJsonDocument::fromJson(inventoryFile.readAll()).array())
+            for (const QJsonValue &block : file["blocks"].toArray())
+                blocks[file["file"].toString()].insert(
+                    qint64(block["offset"].toDouble()), block.toObject());
+
+        const Run info = vorlix(QStringList { "info", "--json" } + files);
+        int pictures = 0, masked = 0;
+        for (const QJsonValue &file : QJsonDocument::fromJson(info.out.toUtf8()).array()) {
+            const QString name = QFileInfo(file["file"].toString()).fileName();
+            for (const QJsonValue &picture : file["pictures"].toArray()) {
+                const QString where
+                    = QStringLiteral("%1 #%2").arg(name).arg(picture["index"].toInt());
+                const qint64 offset = qint64(picture["offset"].toDouble()) - 8;
+                QVERIFY2(blocks[name].contains(offset), qPrintable(where));
+                const QJsonObject block = blocks[name].value(offset);
+                QCOMPARE(picture["bytes"].toDouble() + 8, block["length"].toDouble());
+                const QString kind = block["kind"].toString();
+                const QString payload = picture["payload"].toString();
+                const bool agrees = kind == "png"    ? payload == "PNG"
+                    : kind == "jp2" || kind == "j2k" ? payload == "JPEG 2000"
+                    : kind == "argb"
+                    ? payload == "ARGB"
+                    : kind == "raw" && (payload == "RLE24" || payload.startsWith("raw "));
+                QVERIFY2(agrees, qPrintable(where + ": " + kind + " vs " + payload));
+                ++pictures;
+                if (picture["mask"].isNull())
+                    continue;
+                const QJsonObject mask
+                    = blocks[name].value(qint64(picture["mask"]["offset"].toDouble()) - 8);
+                QVERIFY2(mask["type"].toString().compare(
+                             picture["mask"]["type"].toString(), Qt::CaseInsensitive)
+                        == 0,
+                    qPrintable(where));
+                ++masked;
+            }
+        }
+        QVERIFY(pictures > 0 && masked > 0);
     }
 
     // The dark picture that the asset compiler nests under a code of its own, named
