@@ -18,10 +18,11 @@ const char iconsetHelp[]
       "Writes every slot of an app icon that FILE can fill as a PNG file under\n"
       "Apple's name (icon_16x16.png, icon_16x16@2x.png, ... icon_512x512@2x.png):\n"
       "from the picture of the slot's type, else from a picture of the slot's size\n"
-      "(ARGB, then PNG or JPEG 2000, then classic with its mask). Dark pictures go\n"
-      "to the same names with ~dark (icon_512x512~dark.png). Pictures are never\n"
-      "scaled. Each file written is listed with the picture it came from; `vorlix\n"
-      "pack` reads the folder back into an icon.\n"
+      "(ARGB, then PNG or JPEG 2000, then classic with its mask), a PNG stream\n"
+      "before a JPEG 2000 one. Dark pictures go to the same names with ~dark\n"
+      "(icon_512x512~dark.png). Pictures are never scaled. Each file written is\n"
+      "listed with the picture it came from; `vorlix pack` reads the folder back\n"
+      "into an icon.\n"
       "\n"
       "Options:\n"
       "  -o, --output OUT.iconset  the folder to write into (made when missing;\n"
@@ -65,11 +66,13 @@ int iconset(const QStringList &arguments)
         quint32 family = 0, type = 0;
         pictureSlot(picture.subType, &family, &type);
         const bool dark = picture.appearance == Appearance::Dark;
+        const bool jpeg2000
+            = picture.indexed && picture.entry.dataFormat == IconEntry::FormatJpeg2000;
         if (family != 0 && !dark)
             return;
         for (int i = 0; i < slotCount; ++i) {
             Found &f = found[dark ? slotCount + i : i];
-            const int rank = slotRank(type, picture.image.size(), familySlots().at(i));
+            const int rank = slotRank(type, jpeg2000, picture.image.size(), familySlots().at(i));
             if (rank >= 0 && (f.rank < 0 || rank < f.rank)) {
                 f.image = picture.image;
                 f.rank = rank;

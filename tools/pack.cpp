@@ -30,8 +30,8 @@ const char packHelp[]
       "    the largest picture given is scaled down, never up, to every slot left;\n"
       "    an oblong picture is centred on a transparent square first;\n"
       "  - an .icns file: its best picture for each slot, by type, else one of the\n"
-      "    slot's size (ARGB, then PNG or JPEG 2000, then classic); its dark\n"
-      "    pictures fill the dark slots.\n"
+      "    slot's size (ARGB, then PNG or JPEG 2000, then classic), a PNG stream\n"
+      "    before a JPEG 2000 one; its dark pictures fill the dark slots.\n"
       "When two sources fill one slot equally well, the first one given wins. Each\n"
       "slot written is listed with where its picture came from.\n"
       "\n"
@@ -57,6 +57,7 @@ struct Candidate
     QString origin; // for the listing: the file, and the picture within it
     quint32 slotType = 0; // IconsetFile: the slot its name stands for
     quint32 type = 0; // IconPicture: its type code
+    bool jpeg2000 = false; // IconPicture: whether its payload is a JPEG 2000 stream
     bool dark = false;
 };
 
@@ -151,6 +152,7 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
         quint32 family = 0;
         if (pictureSlot(picture.subType, &family, &c.type)) {
             c.dark = picture.appearance == Appearance::Dark;
+            c.jpeg2000 = picture.indexed && picture.entry.dataFormat == IconEntry::FormatJpeg2000;
             // Variants and other nested families are not part of an app icon.
             if (family != 0 && !c.dark)
                 return;
@@ -178,12 +180,13 @@ int rank(const Candidate &c, const FamilySlot &slot)
         // The classic slots have no file of their own: the folder's picture of their
         // size fills them, the one for 1x screens before the one for 2x.
         if (slot.payload == FamilySlot::Classic && c.image.width() == slot.side)
-            return findSlot(c.slotType)->name.endsWith(QLatin1String("@2x")) ? 2 : 1;
+            return findSlot(c.slotType)->name.endsWith(QLatin1String("@2x")) ? 4 : 2;
         return -1;
     case Candidate::IconPicture:
-        return slotRank(c.type, c.image.size(), slot);
+        return slotRank(c.type, c.jpeg2000, c.image.size(), slot);
     case Candidate::Image:
-        return c.image.width() == slot.side ? 1 : -1;
+        // As a picture of another type in ARGB would rank.
+        return c.image.width() == slot.side ? 2 : -1;
     }
     return -1;
 }

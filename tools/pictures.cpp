@@ -24,8 +24,8 @@ PictureFile readPictures(const QString &path, const std::function<void(Picture &
         file.error = QStringLiteral("no pictures found");
         return file;
     }
+    QFile device(path);
     if (file.format == "icns") {
-        QFile device(path);
         const Console::Silence silence;
         // The plugin numbers the pictures as the index lists them.
         file.indexed = device.open(QIODevice::ReadOnly) && scanIcns(&device, &file.index)
@@ -44,6 +44,7 @@ PictureFile readPictures(const QString &path, const std::function<void(Picture &
         if (file.indexed) {
             picture.indexed = true;
             picture.entry = file.index.icons.at(i);
+            picture.declaredSize = pictureSize(&device, file.index, i).toSize();
             if (const NestedFamily *family = file.index.family(picture.entry.variant))
                 picture.appearance = family->appearance;
             // Classic pictures take their transparency from a mask, which may share
@@ -111,6 +112,26 @@ QString fileNameType(const QByteArray &subType)
         return safe(QString::fromLatin1(containerText(container))) + QLatin1Char('.')
             + safe(codeText(subType.right(4)));
     return safe(codeText(subType));
+}
+
+QByteArray readPayload(const QString &path, const IconEntry &entry)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.dataOffset))
+        return QByteArray();
+    const QByteArray bytes = file.read(entry.dataLength);
+    return bytes.size() == qint64(entry.dataLength) ? bytes : QByteArray();
+}
+
+QString streamSuffix(const QByteArray &payload)
+{
+    if (payload.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral(".png");
+    if (payload.startsWith(QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12)))
+        return QStringLiteral(".jp2");
+    if (payload.startsWith("\xff\x4f\xff\x51"))
+        return QStringLiteral(".j2k");
+    return QString();
 }
 
 QString payloadKind(const IconEntry &entry)

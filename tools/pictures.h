@@ -19,6 +19,7 @@ struct Picture
     QString error; // why, when image is null
     bool indexed = false; // whether entry and the rest are known
     IconEntry entry; // its block
+    QSize declaredSize; // what its own header or block says, where that is known
     Appearance appearance = Appearance::Unknown; // of the nested family it lies in
     bool masked = false; // whether a mask block serves it: mask, maybe entry itself
     IconEntry mask;
@@ -52,6 +53,14 @@ QString displayType(const QByteArray &subType);
 // '-' only separates the parts of the name ("odrp.ICN#", "fdd92fa8.ic09", "TOC_").
 // Empty when there is no sub-type.
 QString fileNameType(const QByteArray &subType);
+
+// The payload of a picture's block as the file holds it, byte for byte; empty when
+// the file ends before the payload does.
+QByteArray readPayload(const QString &path, const IconEntry &entry);
+
+// The file name suffix of a stream payload by its signature: ".png", ".jp2" for JPEG
+// 2000 in boxes, ".j2k" for a bare codestream; empty for other payloads.
+QString streamSuffix(const QByteArray &payload);
 
 // The kind of a picture's payload: "PNG", "JPEG 2000", "ARGB", "RLE24", "raw 8-bit"
 // and the other depths of uncompressed pictures; "unknown" for a payload of no kind

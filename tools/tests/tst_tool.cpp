@@ -165,6 +165,9 @@ private slots:
                     block("ICN#", filled(256, 0x0f)),
                     container("odrp", { block("il32", filled(3000, 0x40)) }),
                     block("icl8", filled(1024, 0x05)) }) },
+            { "streams.icns",
+                root({ ic07, block("ic08", jp2()), block("ic09", codestreamHeader(512, 512)),
+                    block("is32", filled(16 * 16 * 4, 0x80)) }) },
             { "unprintable.icns",
                 root({ container(
                     hex("FDD92FA8"), { block(hex("696300FE"), png(16, 16, green)) }) }) },
@@ -473,6 +476,26 @@ private slots:
             const QImage written(listed.at(i), "png");
             QVERIFY2(samePixels(written, expected), qPrintable(names.at(i)));
         }
+    }
+
+    // With --raw, PNG and JPEG 2000 payloads land byte for byte under the suffix their
+    // signature calls for, the JPEG 2000 ones although no decoder reads them, named by
+    // the size their headers declare; other pictures are decoded as without it.
+    void extractRaw()
+    {
+        const QString out = freshFolder("raw");
+        const Run run = vorlix({ "extract", "--raw", "-o", out, fixture("streams.icns") });
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(filesIn(out),
+            QStringList({ "streams-ic07-128x128.png", "streams-ic08.jp2",
+                "streams-ic09-512x512.j2k", "streams-is32-16x16.png" }));
+        QCOMPARE(
+            readFile(QDir(out).filePath("streams-ic07-128x128.png")), Icns::png(128, 128, red));
+        QCOMPARE(readFile(QDir(out).filePath("streams-ic08.jp2")), Icns::jp2());
+        QCOMPARE(readFile(QDir(out).filePath("streams-ic09-512x512.j2k")),
+            Icns::codestreamHeader(512, 512));
+        QCOMPARE(QImage(QDir(out).filePath("streams-is32-16x16.png")).pixel(3, 3),
+            qRgba(0x80, 0x80, 0x80, 255));
     }
 
     // Without a folder the pictures go into the working directory.

@@ -1,6 +1,7 @@
 // The vorlix tool on every real-world file of the corpus: info and extract once over
 // all of them, the commands that take one file at a time side by side.
 
+#include "icnsfixture.h"
 #include "toolrun.h"
 
 #include <QFileInfo>
@@ -204,6 +205,68 @@ private slots:
             }
         }
         QVERIFY(pictures > 0 && masked > 0);
+    }
+
+    // extract --raw writes each PNG and JPEG 2000 picture byte for byte as the file
+    // holds it.
+    void extractRawKeepsPayloads()
+    {
+        const Run info = vorlix(QStringList { "info", "--json" } + files);
+        const QJsonArray infos = QJsonDocument::fromJson(info.out.toUtf8()).array();
+        QCOMPARE(infos.size(), files.size());
+        QVector<QStringList> runs;
+        for (int i = 0; i < files.size(); ++i)
+            runs << QStringList { "extract", "--raw", "-o", output("raw", i, ""), files.at(i) };
+        const QVector<Run> extracts = vorlixEach(runs);
+        int streams = 0;
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(extracts.at(i).status, QProcess::NormalExit);
+            const QByteArray bytes = readFile(files.at(i));
+            QSet<QByteArray> payloads;
+            for (const QJsonValue &picture : infos.at(i)["pictures"].toArray()) {
+                const QString kind = picture["payload"].toString();
+                if (kind == "PNG" || kind == "JPEG 2000")
+                    payloads.insert(bytes.mid(picture["offset"].toInt(), picture["bytes"].toInt()));
+            }
+            QSet<QByteArray> written;
+            for (const QString &name : filesIn(output("raw", i, "")))
+                written.insert(readFile(QDir(output("raw", i, "")).filePath(name)));
+            QVERIFY2((written & payloads) == payloads, qPrintable(files.at(i)));
+            streams += payloads.size();
+        }
+        QVERIFY(streams > 0);
+    }
+
+    // Of two pictures of one slot, the PNG stream goes before the JPEG 2000 one, in
+    // iconset and in pack, whichever comes first in the file.
+    void pngBeforeJpeg2000()
+    {
+        const QString tk = QDir(corpusDir()).filePath("jp2-tk-2012.icns");
+        const Run info = vorlix({ "info", "--json", tk });
+        EXPECT_EXIT(info, 0);
+        QJsonObject ic08;
+        for (const QJsonValue &picture :
+            QJsonDocument::fromJson(info.out.toUtf8()).array().at(0)["pictures"].toArray())
+            if (picture["subtype"] == "ic08")
+                ic08 = picture.toObject();
+        QCOMPARE(ic08["payload"].toString(), QStringLiteral("JPEG 2000"));
+        const QByteArray jpeg2000 = readFile(tk).mid(ic08["offset"].toInt(), ic08["bytes"].toInt());
+        const QString file = dir.filePath("both.icns");
+        QVERIFY(writeFile(file,
+            Icns::root(
+                { Icns::block("ic08", jpeg2000), Icns::block("ic08", Icns::png(256, 256)) })));
+
+        const QString folder = dir.filePath("both.iconset");
+        const Run iconset = vorlix({ "iconset", "-o", folder, file });
+        EXPECT_EXIT(iconset, 0);
+        QVERIFY2(
+            iconset.out.contains(QDir(folder).filePath("icon_256x256.png") + "  picture 1 (ic08)"),
+            qPrintable(iconset.out));
+        const Run pack = vorlix({ "pack", "-o", dir.filePath("both-packed.icns"), file });
+        EXPECT_EXIT(pack, 0);
+        QVERIFY2(pack.out.contains(QRegularExpression(
+                     "^ic08 .* #1 \\(ic08\\)$", QRegularExpression::MultilineOption)),
+            qPrintable(pack.out));
     }
 
     // The dark picture that the asset compiler nests under a code of its own, named
