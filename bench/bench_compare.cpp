@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Reads side by side with other readers, in one process, medians of many rounds in
 // alternating order (see benchsupport.h). Every large buffer is freshly mapped, as in
 // a program that opens one icon: the C library is told to map every block above

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Decoding speed: the classic pictures of a full icon family, and a 1024x1024 PNG
 // through the plugin against Qt's own PNG decoding of the same bytes.
 //   ./bench/bench_decode            (wall time)

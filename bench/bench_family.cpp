@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Writing speed: a whole app icon from one 1024x1024 picture, as vorlix pack makes it,
 // for flat artwork (most app icons) and for a picture with detail everywhere, where
 // the strongest PNG compression costs the most. The run coding of the small ARGB

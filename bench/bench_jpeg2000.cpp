@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // JPEG 2000 decoding of every picture of jp2-pillow3.icns (128 to 1024 px, all in the
 // JP2 box format), medians of many rounds in alternating order (see benchsupport.h):
 //   - OpenJPEG on the stream's bytes alone, as the codec picks its threads, and with

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Memory of one masked read: the 128 px run-length picture of classic-python-idle.icns
 // with its 8-bit mask, through QImageReader on a QFile, measured by the allocation
 // meter of the hostile tests. The index is made before the meter starts.

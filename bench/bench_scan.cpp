@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Indexing a hostile file: a table of contents listing n tiny blocks, then the n
 // blocks themselves. Every block is classified from the table and then met again by
 // the top-level walk, which must recognise it as already indexed. That test is a set

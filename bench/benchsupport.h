@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 #ifndef VORLIX_BENCHSUPPORT_H
 #define VORLIX_BENCHSUPPORT_H
 
@@ -52,8 +55,8 @@ struct Contender
     const char *name;
     std::function<void()> prepare; // outside the timing, before every run
     std::function<void()> run;
-    QVector<qint64> times;
-    QVector<long> faults;
+    QVector<qint64> times = {};
+    QVector<long> faults = {};
 };
 
 // Runs every contender once per round, the order rotating by one each round, after

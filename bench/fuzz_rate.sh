@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # The fuzz target's executions per second: fuzz/run.sh for SECONDS with one job, from
 # an empty corpus (the seeds and the real-world corpus only), ROUNDS times for this
 # tree and, when a revision is given, as often for that revision's own tree and
@@ -20,7 +22,7 @@ corpus=$(realpath -m "${VORLIX_CORPUS_DIR:-../shared/corpus}")
 
 # The fuzzer is built with clang and its libFuzzer runtime.
 source scripts/deps.sh
-vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_FUZZ_PACKAGES[@]}"
 
 # Prints the average executions per second of one run in the given tree.
 rate() {

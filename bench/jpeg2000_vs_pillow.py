@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 """JPEG 2000 decoding of every picture of jp2-pillow3.icns: the plugin's decoder
 (bench_jpeg2000, OpenJPEG) and Pillow's (Image.open on the same stream bytes, then
 load(); Debian's python3-pil, which uses the same library) side by side, medians of

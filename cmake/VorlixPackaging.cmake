@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
+
 # Debian packages through CPack (cpack -G DEB in a build folder; scripts/packages.sh
 # makes all of them). A plugin serves one major version of Qt, so each build packages
 # the plugin for its own Qt, named as Debian names image-format plugins:

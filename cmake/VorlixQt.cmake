@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
+
 # The Qt that the build is for, chosen once: 5 (the default) or 6. Everything else
 # names Qt through the versionless targets Qt::Core, Qt::Gui and Qt::Test, and asks
 # VORLIX_QT_PLUGINS_DIR for the folder where that Qt looks for its plugins.

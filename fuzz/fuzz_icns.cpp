@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Drives the handler the way Qt's image reader does, over one input: the plugin's
 // probe, a handler, every picture with its sub-type, and a write of each decoded
 // picture. Built as a libFuzzer target, or with VORLIX_FUZZ_REPLAY as a plain program

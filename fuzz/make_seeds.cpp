@@ -1,8 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Writes a handful of small ICNS files, one for each layout the handler knows, into
 // the folder given on the command line: the fuzzer's starting points.
 
 #include "icnsfixture.h"
 #include "jpeg2000encoder.h"
+#include "runlength.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,27 +17,16 @@ using namespace Icns;
 
 namespace {
 
-// One run-length plane of `pixels` values, all `value`, as repeat runs.
-QByteArray rlePlane(int pixels, quint8 value)
+// A plane of `pixels` values, all `value`.
+QByteArray plane(int pixels, quint8 value)
 {
-    QByteArray out;
-    while (pixels > 0) {
-        const int run = qMin(pixels, 130);
-        if (run >= 3) {
-            out += char(run + 125);
-            out += char(value);
-        } else {
-            out += char(run - 1);
-            out += QByteArray(run, char(value));
-        }
-        pixels -= run;
-    }
-    return out;
+    return QByteArray(pixels, char(value));
 }
 
 QByteArray rle24(int side)
 {
-    return rlePlane(side * side, 0x20) + rlePlane(side * side, 0x40) + rlePlane(side * side, 0x60);
+    const int pixels = side * side;
+    return encodePlanes({ plane(pixels, 0x20), plane(pixels, 0x40), plane(pixels, 0x60) });
 }
 
 // "ARGB" and four planes: alpha in two halves, then literal runs of red, repeats of
@@ -41,15 +34,12 @@ QByteArray rle24(int side)
 QByteArray argb(int side)
 {
     const int pixels = side * side;
-    QByteArray red;
-    for (int left = pixels; left > 0; left -= 128) {
-        const int run = qMin(left, 128);
-        red += char(run - 1);
-        for (int i = 0; i < run; ++i)
-            red += char(i * 2);
-    }
-    return "ARGB" + rlePlane(pixels / 2, 0xff) + rlePlane(pixels - pixels / 2, 0x40) + red
-        + rlePlane(pixels, 0x80) + rlePlane(pixels, 0xc0);
+    QByteArray red(pixels, '\0');
+    for (int i = 0; i < pixels; ++i)
+        red[i] = char(i % 128 * 2);
+    return "ARGB"
+        + encodePlanes({ plane(pixels / 2, 0xff) + plane(pixels - pixels / 2, 0x40), red,
+            plane(pixels, 0x80), plane(pixels, 0xc0) });
 }
 
 // Streams the fuzzer can take apart, where the build decodes JPEG 2000 itself;
@@ -117,8 +107,9 @@ int main(int argc, char **argv)
         { "no_root", icnMask + icp4 },
         { "argb", root({ block("ic04", argb(16)), block("ic05", argb(32)), s8mk }) },
         { "argb_sides",
-            root({ block("icsb", argb(18)), block("icsB", "ARGB" + rlePlane(36 * 36, 1)),
-                block("sb24", "ARGB"), block("SB24", argb(48).left(300)) }) },
+            root({ block("icsb", argb(18)),
+                block("icsB", "ARGB" + encodePlanes({ plane(36 * 36, 1) })), block("sb24", "ARGB"),
+                block("SB24", argb(48).left(300)) }) },
         { "nested_dark",
             root({ is32, s8mk,
                 container(hex("FDD92FA8"),

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # Builds the fuzzer in build-fuzz, writes the seed files and fuzzes for the given
 # number of seconds. Fails on any finding: a crash, a sanitizer report, a timeout, an
 # allocation above the picture limit plus overhead, or a device that grew.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The handler: probing, the multi-image interface and the sub-type option; reading
 // and writing go to the format library.
 

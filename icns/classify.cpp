@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Classification: one picture block into an IconEntry, from the first bytes of its
 // payload, the letters and digits of its type code and its payload length.
 

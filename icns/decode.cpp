@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Reading a picture: the limits every picture must meet, the dispatch to the pixel
 // decoders (pixels.cpp), PNG and JPEG 2000 streams, and the masks that give classic
 // pictures their transparency.

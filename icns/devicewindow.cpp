@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Windows onto a region of a device, for Qt's decoders.
 
 #include "devicewindow.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Writing icon families: every picture of an app icon in one file, each in the
 // payload its slot calls for, behind one table of contents.
 

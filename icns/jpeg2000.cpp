@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // JPEG 2000 decoding through OpenJPEG, the reference codec, once the headers
 // (jpeg2000header.cpp) have shown the stream's size and layout, so that nothing is
 // allocated for a stream that would be refused.
@@ -17,7 +20,9 @@
 
 namespace {
 
-// OpenJPEG reads through callbacks; this one serves it the bytes of a QByteArray.
+// OpenJPEG reads through callbacks; this one serves it the bytes of a QByteArray. The
+// stream is read into memory whole rather than through the device: its headers are
+// checked on those bytes before OpenJPEG sees any, and the decoder seeks freely.
 struct MemoryStream
 {
     const char *data;
@@ -100,8 +105,8 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
     const OPJ_INT32 *c2 = count > 2 ? image->comps[2].data : nullptr;
     const OPJ_INT32 *c3 = count > 3 ? image->comps[3].data : nullptr;
     // 8-bit samples are taken as they are when all of a pixel's lie in 0-255, as in
-    // any stream that decodes cleanly; one test covers them all.
-    const bool bytes = precision == 8;
+    // any stream that decodes cleanly; one mask test checks all four samples.
+    const bool eightBit = precision == 8;
     for (int y = 0; y < height; ++y) {
         const qint64 row = qint64(y) * width;
         if (count == 1) {
@@ -120,7 +125,7 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
             }
             const OPJ_INT32 red = c0[i], green = c1[i], blue = c2[i];
             const OPJ_INT32 alpha = c3 ? c3[i] : 255;
-            if (bytes && ((red | green | blue | alpha) & ~0xff) == 0)
+            if (eightBit && ((red | green | blue | alpha) & ~0xff) == 0)
                 line[x] = qRgba(red, green, blue, alpha);
             else
                 line[x] = qRgba(scaleSample(red, precision), scaleSample(green, precision),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // JPEG 2000 headers, read by hand: a stream's size and layout are known (and refused
 // where need be) before any codec allocates anything. Apart from the decoder, so that
 // what only looks at streams (the index, the tool) does not pull the codec in.

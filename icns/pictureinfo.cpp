@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // What a picture is without decoding it: the size and the format that reading it
 // gives, for QImageReader::size() and imageFormat(). Pixel pictures answer from the
 // index, compressed streams from their own headers.

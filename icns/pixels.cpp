@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Decoding the pixel pictures: the fixed colour tables, the indexed pictures, 24-bit
 // colour and ARGB.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Facts about PNG streams, read from their chunk headers.
 
 #include "png.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 #ifndef VORLIX_PNG_H
 #define VORLIX_PNG_H
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The run coding shared by the 24-bit and ARGB pictures: the decoder, then the
 // encoder, which makes long stretches of one value repeat runs and the rest literal
 // runs, each run as long as the format allows.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Indexing: the walk over the block chain, its variant containers and nested
 // families. Each picture block goes to the classification (classify.cpp).
 

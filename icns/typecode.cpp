@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Type codes: their bytes, and the split of their text into group, depth and mask.
 
 #include "typecode.h"

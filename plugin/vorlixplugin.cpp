@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 #include "vorlixplugin.h"
 
 #include "../handler/vorlixhandler_p.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # Builds Vorlix and uses it through the vorlix tool: draws a picture at six sizes, saves
 # each as .icns through QImageWriter with the freshly built plugin, packs the drawings
 # into one app icon, then lists it, extracts its pictures, turns it into an .iconset

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that the build needs and that are missing. Sourced by
 # the other scripts; takes the package names as arguments.
 vorlix_install_missing() {
@@ -17,6 +19,8 @@ vorlix_install_missing() {
 VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-tools libopenjp2-7-dev pkg-config cmake g++ make)
 # The benchmarks read side by side with gdk-pixbuf where it is there (bench_compare).
 VORLIX_BENCH_PACKAGES=(libgdk-pixbuf-2.0-dev)
+# The sanitizer runs and the fuzzer build with clang and its fuzzer runtime.
+VORLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What making the Debian packages needs beyond the build: dpkg-shlibdeps and
 # dpkg-buildflags (dpkg-dev), and file, with which CPack finds the binaries.
 VORLIX_PACKAGE_BUILD_PACKAGES=(dpkg-dev file)

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # Makes the Debian packages into one folder (default: build-deb): the Qt 5 plugin
 # package from a Qt 5 build, the Qt 6 plugin package and the vorlix tool package from
 # a Qt 6 build. Install them with: sudo apt install ./build-deb/*.deb

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
 # Makes the Debian packages (scripts/packages.sh) and checks them as a user gets them:
 # what each one holds and needs, and that Qt 5 and Qt 6 programs read and write icon
 # files with the plugins unpacked from them, the unpacked tool with its own plugin.

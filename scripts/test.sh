@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds Vorlix for Qt 5 and for Qt 6 and runs the tests of both. In CI (CI=true) or with --all it also runs them
-# under AddressSanitizer with UndefinedBehaviorSanitizer, under ThreadSanitizer, and
-# runs a short fuzzing pass.
+# SPDX-FileCopyrightText: 2026 The Vorlix authors
+# SPDX-License-Identifier: MIT
+# Builds Vorlix for Qt 5 and for Qt 6, with the benchmarks, and runs the tests of
+# both. In CI (CI=true) or with --all it also runs them under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, and runs a short fuzzing pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -12,7 +14,7 @@ if [ "${CI:-}" = true ] || [ "${1:-}" = --all ]; then
 fi
 
 packages=("${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_BENCH_PACKAGES[@]}")
-$all && packages+=(clang libclang-rt-14-dev)
+$all && packages+=("${VORLIX_FUZZ_PACKAGES[@]}")
 vorlix_install_missing "${packages[@]}"
 
 jobs=$(nproc)
@@ -20,7 +22,7 @@ jobs=$(nproc)
 run_suite() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVORLIX_BUILD_BENCHMARKS=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }

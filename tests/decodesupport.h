@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 #ifndef VORLIX_DECODESUPPORT_H
 #define VORLIX_DECODESUPPORT_H
 
@@ -105,28 +108,11 @@ template <typename F> QImage pixelsOf(int w, int h, F f)
 
 // A PNG stream of any declared size whose pixel data is a few bytes of nothing: its
 // size can be asked for, its pixels cannot be decoded.
-inline quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
-inline QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    const QByteArray body = type + data;
-    return Icns::be32(quint32(data.size())) + body + Icns::be32(crc32(body));
-}
-
 inline QByteArray pngHeaderOnly(quint32 width, quint32 height)
 {
     return Icns::hex("89504E470D0A1A0A")
-        + pngChunk("IHDR", Icns::be32(width) + Icns::be32(height) + Icns::hex("0806000000"))
-        + pngChunk("IDAT", Icns::hex("789C030000000001")) + pngChunk("IEND", {});
+        + Icns::pngChunk("IHDR", Icns::be32(width) + Icns::be32(height) + Icns::hex("0806000000"))
+        + Icns::pngChunk("IDAT", Icns::hex("789C030000000001")) + Icns::pngChunk("IEND", {});
 }
 
 #endif

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 #ifndef VORLIX_ICNSFIXTURE_H
 #define VORLIX_ICNSFIXTURE_H
 
@@ -130,6 +133,25 @@ inline QByteArray codestreamHeader(
     for (int i = 0; i < components; ++i)
         out += hex("070101");
     return out;
+}
+
+// The CRC-32 of PNG chunks (and of zlib), bit by bit.
+inline quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A PNG chunk: its length, type, data and CRC.
+inline QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    const QByteArray body = type + data;
+    return be32(quint32(data.size())) + body + be32(crc32(body));
 }
 
 } // namespace Icns

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 #ifndef VORLIX_TESTSUPPORT_H
 #define VORLIX_TESTSUPPORT_H
 
@@ -172,6 +175,33 @@ inline bool samePixels(const QImage &actual, const QImage &expected, QString *wh
                 return false;
             }
     return true;
+}
+
+// A picture as a PNG stream, by Qt's writer.
+inline QByteArray pngBytes(const QImage &image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return out;
+}
+
+// A square picture with every kind of run and of transparency: opaque stretches, an
+// alpha ramp, noise; seed picks the noise.
+inline QImage testPicture(int side, quint32 seed = 1)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int(seed >> 16) & 0xff;
+            const int alpha = y < side / 4 ? 255 : y < side / 2 ? x * 255 / (side - 1) : noise;
+            const int red = x < side / 2 ? 200 : noise;
+            image.setPixel(x, y, qRgba(red, y * 255 / (side - 1), (x * y) & 0xff, alpha));
+        }
+    }
+    return image;
 }
 
 #define COMPARE_PIXELS(actual, expected)                                                           \

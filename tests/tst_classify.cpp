@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Classification of one picture block into an IconEntry: the payload sniff, the split
 // of the type code into group letter, depth and mask suffix, the geometry worked out
 // from the payload length, and which of the two lists the entry is filed in.
@@ -14,14 +17,12 @@ enum Lists { None = 0, InIcons = 1, InMasks = 2, InBoth = 3 };
 
 QString noMatch(const QString &text)
 {
-    return QStringLiteral("parseIconEntryInfo(): Failed, OSType doesn't match: \"%1\"").arg(text);
+    return QString::asprintf(IcnsWarning::TypeCodeMismatch, qPrintable(text));
 }
 
 QString unknownGroup(const QString &text)
 {
-    return QStringLiteral(
-        "parseIconEntryInfo(): Failed, 32bit icon from an unknown group. OSType: \"%1\"")
-        .arg(text);
+    return QString::asprintf(IcnsWarning::UnknownGroup32, qPrintable(text));
 }
 
 QString describe(const IconEntry &e)
@@ -136,7 +137,7 @@ private slots:
         addRow("ic04 argb signature alone", "ic04", QByteArray("ARGB"), 'c', 16, 16, 32, 1, argb,
             InIcons);
         addRow("ic07 argb: unknown size", "ic07", argbData, 'c', 0, 0, 0, 0, unknown, None,
-            { "parseIconEntryInfo(): Failed, ARGB icon of unknown size. OSType: \"ic07\"" });
+            { QString::asprintf(IcnsWarning::ArgbUnknownSize, "ic07") });
         addRow("argb under a code outside the pattern", "i123", argbData, 0, 0, 0, 0, 0, unknown,
             None, { noMatch("i123") });
         addRow("argb in lower case is pixel data", "ic04", "argb" + bytes(1020), 'c', 32, 32, 4, 3,

@@ -1,12 +1,17 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Every picture of the real-world files, read through Qt's image reader with the
-// plugin from the build tree. The files are read where they lie.
+// plugin from the build tree. The files are read where they lie. scripts/test.sh runs
+// this test under Qt 5 with VORLIX_SAVE_PNG=1, which keeps every picture as a PNG
+// file, and then under Qt 6 with VORLIX_REFERENCE_PNG_DIR naming those files: the Qt 6
+// build must give the very same pixels.
 
 #include "handlersupport.h"
 #include "jpeg2000.h"
 
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,9 +65,7 @@ QByteArray bytesAt(const QString &path, qint64 offset, qint64 length)
 
 QString jp2Warning(const QByteArray &type)
 {
-    return QStringLiteral("VorlixHandler::read(): Failed, compressed format \"jp2\" is not "
-                          "supported by your Qt library or this file is corrupt. OSType: \"%1\"")
-        .arg(QString::fromLatin1(type));
+    return QString::asprintf(IcnsWarning::Undecodable, "jp2", type.constData());
 }
 
 bool savingPngs()
@@ -75,16 +78,6 @@ bool savingPngs()
 QString referenceDir()
 {
     return qEnvironmentVariable("VORLIX_REFERENCE_PNG_DIR");
-}
-
-// The side the writer stores a picture at: the largest power of two not above its
-// smaller side, from 16 to 1024.
-int writtenSide(const QSize &size)
-{
-    int side = 16;
-    while (side < 1024 && side * 2 <= qMin(size.width(), size.height()))
-        side *= 2;
-    return side;
 }
 
 } // namespace
@@ -114,8 +107,7 @@ private slots:
         // For a file without a picture to read: the warnings of a read.
         QTest::addColumn<QStringList>("readWarnings");
 
-        const QStringList incomplete { "VorlixHandler::scanDevice(): Failed, file is incomplete.",
-            "VorlixHandler::read(): The device wasn't parsed properly!" };
+        const QStringList incomplete { IcnsWarning::FileIncomplete, IcnsWarning::NotParsed };
         const QHash<QString, QPair<int, QStringList>> expected {
             { "classic-basiliskii-2008.icns", { 3, {} } },
             { "classic-ih32only-rbsplitview.icns", { 2, {} } },
@@ -152,7 +144,7 @@ private slots:
             { "odd-actoolNested-tauri.icns", { 10, {} } },
             // An AppleSingle wrapper: no ICNS root at the start.
             { "odd-appleSingle-alephone.icns",
-                { 0, { "parseIconEntryInfo(): Failed, OSType doesn't match: \"\"" } } },
+                { 0, { QString::asprintf(IcnsWarning::TypeCodeMismatch, "") } } },
             // The root's length runs past the end of the file.
             { "odd-crlf-python-IDLE.icns", { 0, incomplete } },
             { "odd-crlf-tk-wish.icns", { 0, incomplete } },
@@ -231,21 +223,6 @@ private slots:
                 QCOMPARE(image.size(), QSize(int(entry.width), int(entry.height)));
             }
 
-            // Written back through Qt, a picture comes out at the writer's side, and
-            // pixel for pixel when that is its own.
-            QByteArray written;
-            QBuffer device(&written);
-            QVERIFY(device.open(QIODevice::WriteOnly));
-            QImageWriter writer(&device, "icns");
-            QVERIFY2(writer.write(image), qPrintable(writer.errorString()));
-            const QImage back = QImage::fromData(written, "icns");
-            const int side = writtenSide(image.size());
-            QCOMPARE(back.size(), QSize(side, side));
-            // Compared in the straight-alpha form that Qt's PNG writer stores.
-            const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
-            if (image.size() == back.size())
-                COMPARE_PIXELS(back, straight);
-
             const QString fileName = QStringLiteral("%1-%2-%3.png")
                                          .arg(QFileInfo(name).completeBaseName())
                                          .arg(i, 2, 10, QLatin1Char('0'))
@@ -255,10 +232,12 @@ private slots:
             if (!referenceDir().isEmpty()) {
                 const QImage reference(referenceDir() + QLatin1Char('/') + fileName);
                 QVERIFY2(!reference.isNull(), qPrintable(fileName));
-                COMPARE_PIXELS(straight, reference);
+                // The PNG files hold the straight-alpha form.
+                COMPARE_PIXELS(image.convertToFormat(QImage::Format_ARGB32), reference);
             }
         }
     }
+
     // Pixels worked out by hand from the files' bytes: the run-length planes in the
     // order red, green, blue, the colour tables, and the mask bit or byte. Masked
     // pictures keep the stored colour under any alpha, as an independent reader (Pillow)

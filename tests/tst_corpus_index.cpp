@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Every real-world file of the corpus, indexed through Qt's image reader with the
 // plugin from the build tree: how many pictures each lists, and the sub-type of each,
 // in order. The files are read where they lie.
@@ -25,13 +28,12 @@ namespace {
 
 QString noMatch(const QByteArray &text)
 {
-    return QStringLiteral("parseIconEntryInfo(): Failed, OSType doesn't match: \"%1\"")
-        .arg(QString::fromLatin1(text));
+    return QString::asprintf(IcnsWarning::TypeCodeMismatch, text.constData());
 }
 
 QString incomplete()
 {
-    return QStringLiteral("VorlixHandler::scanDevice(): Failed, file is incomplete.");
+    return QString::fromLatin1(IcnsWarning::FileIncomplete);
 }
 
 QByteArrayList split(const char *types)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Reading one picture: the dispatch and its failures, PNG and JPEG 2000 streams, the
 // colour tables, the 1, 4 and 8-bit pictures and 24-bit colour, raw and run-length.
 
@@ -14,18 +17,12 @@ const QRgb Black = 0xff000000;
 
 QString compressedWarning(const char *format, const char *type)
 {
-    return QStringLiteral("VorlixHandler::read(): Failed, compressed format \"%1\" is not "
-                          "supported by your Qt library or this file is corrupt. OSType: \"%2\"")
-        .arg(QLatin1String(format), QLatin1String(type));
+    return QString::asprintf(IcnsWarning::Undecodable, format, type);
 }
 
 QString tooLargeWarning(qint64 w, qint64 h, const char *type)
 {
-    return QStringLiteral("VorlixHandler::read(): Failed, image of %1x%2 pixels exceeds the limit "
-                          "of 256 MiB. OSType: \"%3\"")
-        .arg(w)
-        .arg(h)
-        .arg(QLatin1String(type));
+    return QString::asprintf(IcnsWarning::TooLarge, w, h, 256LL, type);
 }
 
 // A table of contents naming one block by its header alone, whatever its length,
@@ -51,11 +48,8 @@ private slots:
         QTest::addColumn<bool>("untouched");
         QTest::addColumn<QStringList>("warnings");
 
-        const QString notParsed = "VorlixHandler::read(): The device wasn't parsed properly!";
-        QTest::newRow("scan fails") << Icns::rootWithLength(100, {}) << true
-                                    << QStringList { "VorlixHandler::scanDevice(): Failed, file is "
-                                                     "incomplete.",
-                                           notParsed };
+        QTest::newRow("scan fails") << Icns::rootWithLength(
+            100, {}) << true << QStringList { IcnsWarning::FileIncomplete, IcnsWarning::NotParsed };
         QTest::newRow("bare root") << Icns::root({}) << true << QStringList();
         QTest::newRow("no picture blocks")
             << Icns::root({ Icns::block("clut", Icns::bytes(8)), Icns::block("icnV", "abcd") })
@@ -64,11 +58,10 @@ private slots:
             << Icns::root({ Icns::block("ICON") }) << false << QStringList();
         QTest::newRow("32-bit of unknown group")
             << Icns::root({ Icns::block("ic32", Icns::bytes(700)) }) << false
-            << QStringList { "parseIconEntryInfo(): Failed, 32bit icon from an unknown group. "
-                             "OSType: \"ic32\"" };
+            << QStringList { QString::asprintf(IcnsWarning::UnknownGroup32, "ic32") };
         QTest::newRow("depth 7") << Icns::root({ Icns::block("ic07", Icns::bytes(14336)) }) << false
-                                 << QStringList { "VorlixHandler::read(): Failed, unsupported icon "
-                                                  "bit depth: 7, OSType: \"ic07\"" };
+                                 << QStringList { QString::asprintf(
+                                        IcnsWarning::UnsupportedDepth, 7u, "ic07") };
         QTest::newRow("jpeg 2000") << Icns::root({ Icns::block("ic10", Icns::jp2()) }) << false
                                    << QStringList { compressedWarning("jp2", "ic10") };
         QTest::newRow("broken png")
@@ -617,32 +610,6 @@ private slots:
         QCOMPARE(h.handler.currentIndex(), 1);
         COMPARE_PIXELS(second, first);
         QCOMPARE(second.format(), first.format());
-    }
-
-    // Through Qt's reader and writer: sizes that the writer keeps as they are.
-    void roundTrip_data()
-    {
-        QTest::addColumn<int>("side");
-        for (int side = 16; side <= 1024; side *= 2)
-            QTest::addRow("%d", side) << side;
-    }
-
-    void roundTrip()
-    {
-        QFETCH(int, side);
-        QImage picture(side, side, QImage::Format_ARGB32);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                picture.setPixel(x, y, qRgba(x * 7, y * 5, (x ^ y) & 255, (x + y) * 3));
-        QTemporaryDir dir;
-        const QString path = dir.filePath("round.icns");
-        QImageWriter writer(path, "icns");
-        QVERIFY2(writer.write(picture), qPrintable(writer.errorString()));
-        QImageReader reader(path);
-        QCOMPARE(reader.format(), QByteArray("icns"));
-        const QImage back = reader.read();
-        QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
-        COMPARE_PIXELS(back, picture);
     }
 };
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Device windows: Qt's decoders read a compressed payload in place through a
 // read-only view of the region it lies in. The view maps its positions onto the
 // region, ends where the region or the device ends, and moves the device only by its
@@ -78,7 +81,7 @@ private slots:
     {
         const QByteArray png = Icns::png(4, 4);
         const qint64 afterHeader = 8 + 25; // the signature, then IHDR
-        QByteArray stream = png.left(int(afterHeader)) + pngChunk("tEXt", "note");
+        QByteArray stream = png.left(int(afterHeader)) + Icns::pngChunk("tEXt", "note");
         stream.replace(int(afterHeader), 4, Icns::be32(1000000));
         stream += png.mid(int(afterHeader));
         QBuffer source(&stream);

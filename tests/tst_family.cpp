@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Icon families: the run coding of pixel planes, the layout of a written family and
 // its pictures read back through the reader.
 
@@ -15,23 +18,6 @@ QByteArray runs(const QByteArray &plane)
     QByteArray out;
     appendRuns(&out, reinterpret_cast<const uchar *>(plane.constData()), plane.size());
     return out;
-}
-
-// Stretches of one value, smooth ramps and noise, over partly transparent pixels:
-// every kind of run, and alpha from 0 to 255.
-QImage testPicture(int side, quint32 seed = 1)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            const int noise = int(seed >> 16) & 0xff;
-            const int alpha = y < side / 4 ? 255 : y < side / 2 ? x * 255 / (side - 1) : noise;
-            const int red = x < side / 2 ? 200 : noise;
-            image.setPixel(x, y, qRgba(red, y * 255 / (side - 1), (x * y) & 0xff, alpha));
-        }
-    }
-    return image;
 }
 
 QImage opaque(const QImage &image)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Hostile input: every file of tests/crashers fails cleanly, no read allocates more
 // than the picture limit, walks over lengths that point far beyond the file stay
 // bounded by the file, a writable device never grows, and a sequential device is
@@ -48,20 +51,12 @@ int readAll(VorlixHandler &handler)
 
 QString tooLarge(qint64 w, qint64 h, const char *type)
 {
-    return QStringLiteral("VorlixHandler::read(): Failed, image of %1x%2 pixels exceeds the limit "
-                          "of 256 MiB. OSType: \"%3\"")
-        .arg(w)
-        .arg(h)
-        .arg(QLatin1String(type));
+    return QString::asprintf(IcnsWarning::TooLarge, w, h, 256LL, type);
 }
 
 QString cutShort(qint64 w, qint64 h, const char *type)
 {
-    return QStringLiteral("VorlixHandler::read(): Failed, image data of %1x%2 pixels is cut short. "
-                          "OSType: \"%3\"")
-        .arg(w)
-        .arg(h)
-        .arg(QLatin1String(type));
+    return QString::asprintf(IcnsWarning::CutShort, w, h, type);
 }
 
 } // namespace
@@ -242,14 +237,12 @@ private slots:
         auto png = [](quint32 width, quint32 height, int idat) {
             return Icns::root({ Icns::block("ic10",
                 Icns::hex("89504E470D0A1A0A")
-                    + pngChunk(
+                    + Icns::pngChunk(
                         "IHDR", Icns::be32(width) + Icns::be32(height) + Icns::hex("0806000000"))
-                    + (idat ? pngChunk("IDAT", Icns::filled(idat, 0)) : QByteArray())
-                    + pngChunk("IEND", {})) });
+                    + (idat ? Icns::pngChunk("IDAT", Icns::filled(idat, 0)) : QByteArray())
+                    + Icns::pngChunk("IEND", {})) });
         };
-        const QStringList qtFails { QStringLiteral(
-            "VorlixHandler::read(): Failed, compressed format \"png\" is not supported by your Qt "
-            "library or this file is corrupt. OSType: \"ic10\"") };
+        const QStringList qtFails { QString::asprintf(IcnsWarning::Undecodable, "png", "ic10") };
         QTest::newRow("PNG 1024, nothing") << png(1024, 1024, 0) << none << false << qtFails;
         QTest::newRow("PNG 1025, nothing")
             << png(1025, 1024, 0) << none << false << QStringList { cutShort(1025, 1024, "ic10") };
@@ -265,9 +258,8 @@ private slots:
                 stream += Icns::filled(qMax(0, bytes - stream.size()), 0);
                 return Icns::root({ Icns::block("ic10", stream) });
             };
-            const QStringList jp2Fails { QStringLiteral(
-                "VorlixHandler::read(): Failed, compressed format \"jp2\" is not supported by "
-                "your Qt library or this file is corrupt. OSType: \"ic10\"") };
+            const QStringList jp2Fails { QString::asprintf(
+                IcnsWarning::Undecodable, "jp2", "ic10") };
             QTest::newRow("JPEG 2000 1024, nothing") << jp2(1024, 0) << none << false << jp2Fails;
             QTest::newRow("JPEG 2000 1025, nothing")
                 << jp2(1025, 0) << none << false << QStringList { cutShort(1025, 1024, "ic10") };
@@ -325,23 +317,15 @@ private slots:
         QTest::addColumn<int>("indexed");
         QTest::newRow("table of 536870911 entries")
             << "toc_claims_more_entries_than_file.icns"
-            << QStringList { QStringLiteral(
-                   "VorlixHandler::scanDevice(): Warning! Table of contents contains a bad "
-                   "entry! Stop at device pos: 32 bytes. This file may be corrupted.") }
-            << 2;
+            << QStringList { QString::asprintf(IcnsWarning::BadTableEntry, "32") } << 2;
         QTest::newRow("container of 4 GiB")
             << "container_longer_than_file.icns"
-            << QStringList { QStringLiteral(
-                   "Scan of the icon variant container (\"odrp\") failed at pos 24.\nReason: Scan "
-                   "didn't reach the end of this container's block, delta: 4294967279 bytes. "
-                   "This file may be corrupted.") }
+            << QStringList { QString::asprintf(
+                   IcnsWarning::ContainerShort, "odrp", "24", "4294967279") }
             << 1;
         QTest::newRow("zero-length inner block")
             << "container_inner_length_zero.icns"
-            << QStringList { QStringLiteral(
-                   "Scan of the icon variant container (\"tile\") failed at pos 24.\nReason: Scan "
-                   "didn't reach the end of this container's block, delta: 16 bytes. This file "
-                   "may be corrupted.") }
+            << QStringList { QString::asprintf(IcnsWarning::ContainerShort, "tile", "24", "16") }
             << 0;
         QTest::newRow("zero-length table entries")
             << "zero_length_toc_entry.icns" << QStringList() << 1;
@@ -420,8 +404,7 @@ private slots:
         QImageReader reader(source.data(), "icns");
         QVERIFY(reader.read().isNull());
         QCOMPARE(reader.imageCount(), 0);
-        QVERIFY(log.warnings().contains(
-            QStringLiteral("VorlixHandler::read(): The device wasn't parsed properly!")));
+        QVERIFY(log.warnings().contains(QString::fromLatin1(IcnsWarning::NotParsed)));
         QVERIFY(source->bytesAvailable() >= available);
 
         if (auto *process = qobject_cast<QProcess *>(source.data())) {

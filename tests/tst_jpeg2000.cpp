@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // JPEG 2000 pictures: the header reader on hand-made boxes and markers, and decoding
 // through OpenJPEG of small lossless streams that OpenJPEG itself encodes here, in
 // both forms (JP2 boxes and bare codestreams), compared pixel for pixel with the
@@ -11,9 +14,7 @@ namespace {
 
 QString compressedWarning(const char *type)
 {
-    return QStringLiteral("VorlixHandler::read(): Failed, compressed format \"jp2\" is not "
-                          "supported by your Qt library or this file is corrupt. OSType: \"%1\"")
-        .arg(QLatin1String(type));
+    return QString::asprintf(IcnsWarning::Undecodable, "jp2", type);
 }
 
 QByteArray box(const QByteArray &type, const QByteArray &content)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Masks: which mask entry serves a picture, where its bits lie, and the alpha channel
 // that a classic picture gets from it.
 
@@ -202,11 +205,11 @@ private slots:
         QTest::newRow("icl4 of picture-and-mask length")
             << Icns::root({ Icns::block("icl4", Icns::filled(1024, 0x12)) }) << 0
             << pixelsOf(32, 32, [](int p) { return ::palette16().at(p % 2 ? 2 : 1); }) << false
-            << QStringList { "readMask(): Failed, unusual bit depth: 4 OSType: \"icl4\"" };
+            << QStringList { QString::asprintf(IcnsWarning::MaskDepth, 4u, "icl4") };
         QTest::newRow("ic32 of picture-and-mask length")
             << Icns::root({ Icns::block("ic32", Icns::filled(2048, 0x40)) }) << 0
             << pixelsOf(16, 16, [](int) { return 0xff404040; }) << false
-            << QStringList { "readMask(): Failed, unusual bit depth: 32 OSType: \"ic32\"" };
+            << QStringList { QString::asprintf(IcnsWarning::MaskDepth, 32u, "ic32") };
     }
 
     void maskedThroughTheIndex()

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The multi-image interface over the index: image count, jumps, and the sub-type
 // option that names the current picture by its type code.
 

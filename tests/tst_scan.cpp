@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The walk over the block chain: the root and its length, the table of contents with
 // its running payload position, variant containers, skipped blocks, damage, and the
 // once-only scan behind every operation that needs the index.
@@ -20,38 +23,29 @@ const QByteArray PngSignature = Icns::hex("89504E470D0A1A0A0000000D");
 
 QString incomplete()
 {
-    return QStringLiteral("VorlixHandler::scanDevice(): Failed, file is incomplete.");
+    return QString::fromLatin1(IcnsWarning::FileIncomplete);
 }
 
 QString badHeader(qint64 pos, const QString &type, quint32 length)
 {
-    return QStringLiteral("VorlixHandler::scanDevice(): Failed, bad header at pos %1. OSType "
-                          "\"%2\", length %3")
-        .arg(pos)
-        .arg(type)
-        .arg(length);
+    return QString::asprintf(
+        IcnsWarning::BadHeader, QByteArray::number(pos).constData(), qPrintable(type), length);
 }
 
 QString badEntry(qint64 pos)
 {
-    return QStringLiteral("VorlixHandler::scanDevice(): Warning! Table of contents contains a bad "
-                          "entry! Stop at device pos: %1 bytes. This file may be corrupted.")
-        .arg(pos);
+    return QString::asprintf(IcnsWarning::BadTableEntry, QByteArray::number(pos).constData());
 }
 
 QString containerWarning(const QString &type, qint64 pos, qint64 delta)
 {
-    return QStringLiteral("Scan of the icon variant container (\"%1\") failed at pos %2.\nReason: "
-                          "Scan didn't reach the end of this container's block, delta: %3 bytes. "
-                          "This file may be corrupted.")
-        .arg(type)
-        .arg(pos)
-        .arg(delta);
+    return QString::asprintf(IcnsWarning::ContainerShort, qPrintable(type),
+        QByteArray::number(pos).constData(), QByteArray::number(delta).constData());
 }
 
 QString noMatch(const QString &text)
 {
-    return QStringLiteral("parseIconEntryInfo(): Failed, OSType doesn't match: \"%1\"").arg(text);
+    return QString::asprintf(IcnsWarning::TypeCodeMismatch, qPrintable(text));
 }
 
 // One entry as "variant-type@payloadPosition+payloadLength".

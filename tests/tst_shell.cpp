@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The handler shell: the magic probe, canRead() and name().
 
 #include "handlersupport.h"
@@ -5,8 +8,8 @@
 
 namespace {
 
-const char *const NoReadableDevice = "VorlixHandler::canRead() called without a readable device";
-const char *const SequentialDevice = "VorlixHandler::canRead() called on a sequential device";
+using IcnsWarning::NoReadableDevice;
+using IcnsWarning::SequentialDevice;
 
 } // namespace
 
@@ -88,8 +91,7 @@ private slots:
         BufferHandler bad(Icns::rootWithLength(1000, {}));
         MessageLog log;
         QCOMPARE(bad.handler.imageCount(), 0);
-        QCOMPARE(log.warnings(),
-            QStringList { "VorlixHandler::scanDevice(): Failed, file is incomplete." });
+        QCOMPARE(log.warnings(), QStringList { IcnsWarning::FileIncomplete });
         bad.buffer.seek(0);
         log.clear();
         QVERIFY(!bad.handler.canRead());
@@ -132,8 +134,7 @@ private slots:
         QImage image(1, 1, QImage::Format_RGB32);
         QVERIFY(!handler.read(&image));
         QCOMPARE(image.size(), QSize(1, 1));
-        QCOMPARE(log.warnings(),
-            QStringList { "VorlixHandler::read(): The device wasn't parsed properly!" });
+        QCOMPARE(log.warnings(), QStringList { IcnsWarning::NotParsed });
         QCOMPARE(buffer.pos(), qint64(0));
     }
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Handlers are reentrant: several threads, each with a QImageReader of its own on a
 // different file, read through the plugin at the same time and get exactly what one
 // thread alone gets. Run under ThreadSanitizer by scripts/test.sh.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Writing: one PNG picture of a power-of-two side behind a header and a table of
 // contents.
 
@@ -5,7 +8,10 @@
 #include "handlersupport.h"
 #include "icnsfixture.h"
 
+#include <QColorSpace>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -28,6 +34,31 @@ QByteArray writeToBuffer(const QImage &image, bool *ok)
     *ok = handler.write(image);
     return bytes;
 }
+
+// A device that takes the first `room` bytes written to it and no more, as a full disk.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 room)
+        : m_room(room)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        setErrorString(QStringLiteral("No space left on device"));
+    }
+    QByteArray written;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 taken = qMin(size, m_room - written.size());
+        written.append(data, int(taken));
+        return taken > 0 ? taken : -1;
+    }
+
+private:
+    qint64 m_room;
+};
 
 } // namespace
 
@@ -55,16 +86,14 @@ private slots:
         // Squares below 16 are scaled up: "icp4" stands for 16 x 16, and other
         // readers refuse a smaller picture under it.
         QTest::newRow("1x1") << QSize(1, 1) << 16 << QByteArray("icp4") << true;
-        QTest::newRow("8x8") << QSize(8, 8) << 16 << QByteArray("icp4") << true;
-        QTest::newRow("12x12") << QSize(12, 12) << 16 << QByteArray("icp4") << true;
+        QTest::newRow("15x15") << QSize(15, 15) << 16 << QByteArray("icp4") << true;
         QTest::newRow("8x10") << QSize(8, 10) << 16 << QByteArray("icp4") << true;
+        QTest::newRow("17x17") << QSize(17, 17) << 16 << QByteArray("icp4") << true;
         QTest::newRow("100x100") << QSize(100, 100) << 64 << QByteArray("icp6") << true;
         QTest::newRow("64x32") << QSize(64, 32) << 32 << QByteArray("icp5") << true;
         QTest::newRow("32x64") << QSize(32, 64) << 32 << QByteArray("icp5") << true;
-        QTest::newRow("1000x1000") << QSize(1000, 1000) << 512 << QByteArray("ic09") << true;
         QTest::newRow("1023x1023") << QSize(1023, 1023) << 512 << QByteArray("ic09") << true;
         QTest::newRow("1025x1025") << QSize(1025, 1025) << 1024 << QByteArray("ic10") << true;
-        QTest::newRow("2048x2048") << QSize(2048, 2048) << 1024 << QByteArray("ic10") << true;
         QTest::newRow("2000x1500") << QSize(2000, 1500) << 1024 << QByteArray("ic10") << true;
     }
 
@@ -95,18 +124,117 @@ private slots:
             COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), image);
     }
 
-    // What the writer makes indexes to its one picture and reads back.
-    void readsBack()
+    // A picture written without a sub-type reads back as the file's one picture, pixel
+    // for pixel where the writer kept its size, in every format the reader hands out
+    // and through each way a program writes: the handler itself, Qt's writer on a
+    // device, Qt's writer on a file found by its name.
+    void roundTrip_data()
     {
-        bool ok = false;
-        const QImage image = testImage(64, 64);
-        BufferHandler h(writeToBuffer(image, &ok));
-        QVERIFY(ok);
-        QCOMPARE(h.handler.imageCount(), 1);
-        QCOMPARE(h.handler.option(QImageIOHandler::SubType).toByteArray(), QByteArray("icp6"));
-        QImage decoded;
-        QVERIFY(h.handler.read(&decoded));
-        COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), image);
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("side");
+
+        const auto gradient = [](int side) {
+            QImage picture(side, side, QImage::Format_ARGB32);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    picture.setPixel(x, y, qRgba(x * 7, y * 5, (x ^ y) & 255, (x + y) * 3));
+            return picture;
+        };
+        const char *types[] = { "icp4", "icp5", "icp6", "ic07", "ic08", "ic09", "ic10" };
+        for (int step = 0; step < 7; ++step)
+            QTest::addRow("alpha gradient %d, to a file", 16 << step)
+                << gradient(16 << step) << "file" << QByteArray(types[step]) << (16 << step);
+
+        QImage opaque(32, 32, QImage::Format_ARGB32);
+        opaque.fill(qRgba(200, 100, 50, 255));
+        QTest::newRow("one colour, to a file") << opaque << "file" << QByteArray("icp5") << 32;
+        QTest::newRow("through the handler")
+            << testImage(64, 64) << "handler" << QByteArray("icp6") << 64;
+
+        // The formats of classic pictures, JPEG 2000 grey and PNG streams.
+        QImage mono(16, 16, QImage::Format_Mono);
+        mono.setColorTable({ qRgb(255, 255, 255), qRgb(0, 0, 0) });
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                mono.setPixel(x, y, (x * y) % 3 == 0);
+        QTest::newRow("Mono") << mono << "device" << QByteArray("icp4") << 16;
+        QImage indexed(32, 32, QImage::Format_Indexed8);
+        indexed.setColorTable(palette256());
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                indexed.setPixel(x, y, (x * 8 + y) % 256);
+        QTest::newRow("Indexed8") << indexed << "device" << QByteArray("icp5") << 32;
+        QTest::newRow("Grayscale8")
+            << testImage(128, 128).convertToFormat(QImage::Format_Grayscale8) << "device"
+            << QByteArray("ic07") << 128;
+        QTest::newRow("RGB32") << testImage(64, 64).convertToFormat(QImage::Format_RGB32)
+                               << "device" << QByteArray("icp6") << 64;
+        QTest::newRow("premultiplied")
+            << gradient(32).convertToFormat(QImage::Format_ARGB32_Premultiplied) << "device"
+            << QByteArray("icp5") << 32;
+        QImage wide = gradient(64);
+        wide.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        QTest::newRow("Display P3") << wide << "device" << QByteArray("icp6") << 64;
+        // Scaled to the writer's side first.
+        QTest::newRow("100x100 scaled")
+            << testImage(100, 100) << "device" << QByteArray("icp6") << 64;
+        QTest::newRow("2000x1500 scaled")
+            << testImage(2000, 1500) << "device" << QByteArray("ic10") << 1024;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QImage, image);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, type);
+        QFETCH(int, side);
+
+        MessageLog log;
+        QByteArray bytes;
+        QImage back;
+        if (path == "handler") {
+            bool ok = false;
+            bytes = writeToBuffer(image, &ok);
+            QVERIFY(ok);
+            BufferHandler h(bytes);
+            QCOMPARE(h.handler.imageCount(), 1);
+            QCOMPARE(h.handler.option(QImageIOHandler::SubType).toByteArray(), type);
+            QVERIFY(h.handler.read(&back));
+        } else if (path == "device") {
+            QBuffer device(&bytes);
+            QVERIFY(device.open(QIODevice::WriteOnly));
+            QImageWriter writer(&device, "icns");
+            QVERIFY2(writer.write(image), qPrintable(writer.errorString()));
+            back = QImage::fromData(bytes, "icns");
+        } else {
+            QTemporaryDir dir;
+            const QString file = dir.filePath("round.icns");
+            QImageWriter writer(file, "icns");
+            QVERIFY2(writer.write(image), qPrintable(writer.errorString()));
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            bytes = written.readAll();
+            // Found by its content, as any program opens it.
+            QImageReader reader(file);
+            QCOMPARE(reader.format(), QByteArray("icns"));
+            QCOMPARE(reader.imageCount(), 1);
+            back = reader.read();
+            QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
+        }
+        QCOMPARE(log.warnings(), QStringList());
+
+        const quint32 n = quint32(bytes.size() - 32);
+        QCOMPARE(bytes.left(32),
+            Icns::concat({ Icns::header("icns", n + 32), Icns::header("TOC ", 16),
+                Icns::header(type, n + 8), Icns::header(type, n + 8) }));
+        QCOMPARE(back.size(), QSize(side, side));
+        if (image.size() == back.size()) {
+            // Compared in the straight-alpha form that PNG stores.
+            COMPARE_PIXELS(back, image.convertToFormat(QImage::Format_ARGB32));
+            QCOMPARE(back.colorSpace(), image.colorSpace());
+        }
     }
 
     void twoWritesMakeTwoFiles()
@@ -228,10 +356,8 @@ private slots:
         QVERIFY(!writer.write(testImage(16, 16)));
         QCOMPARE(bytes, QByteArray("untouched"));
         QCOMPARE(log.warnings(),
-            QStringList(QStringLiteral("VorlixHandler::write(): Failed, unknown sub-type \"%1\"; "
-                                       "the sub-types are ic04, ic11, ic05, ic12, ic07, ic13, "
-                                       "ic08, ic14, ic09, ic10, icp4, icp5, icp6")
-                            .arg(logged)));
+            QStringList(QString::asprintf(IcnsWarning::UnknownSubType, qPrintable(logged),
+                "ic04, ic11, ic05, ic12, ic07, ic13, ic08, ic14, ic09, ic10, icp4, icp5, icp6")));
     }
 
     void refusals_data()
@@ -268,6 +394,18 @@ private slots:
         QVERIFY(!handler.write(image));
         QCOMPARE(bytes, QByteArray("untouched"));
         QCOMPARE(log.warnings(), QStringList { warning });
+    }
+
+    // A device that takes only part of the file makes the write fail, and says why.
+    void shortDeviceWrite()
+    {
+        FullDevice device(40);
+        QImageWriter writer(&device, "icns");
+        MessageLog log;
+        QVERIFY(!writer.write(testImage(32, 32)));
+        QCOMPARE(device.written.size(), 40);
+        QCOMPARE(log.warnings(),
+            QStringList { QString::asprintf(IcnsWarning::ShortWrite, "No space left on device") });
     }
 };
 

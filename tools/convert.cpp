@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix convert: one picture through Qt's image writer, as the plugin saves it.
 
 #include "commands.h"

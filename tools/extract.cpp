@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix extract: every picture of each file as a PNG file of its own.
 
 #include "commands.h"

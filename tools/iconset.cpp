@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix iconset: the slots of an icon file as an .iconset folder under Apple's
 // names, the reverse of pack.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix: lists, extracts and writes Apple icon files. Pictures are read through Qt's
 // public image I/O, with the plugin loaded the way every Qt program loads it.
 
@@ -62,7 +65,7 @@ void usePlugin()
     };
     for (const QString &candidate : candidates) {
         const QString root = QDir::cleanPath(candidate);
-        if (QFileInfo::exists(root + QStringLiteral("/imageformats/libvorlix.so"))) {
+        if (QFileInfo::exists(root + QStringLiteral("/imageformats/" VORLIX_PLUGIN_FILE_NAME))) {
             QCoreApplication::addLibraryPath(root);
             return;
         }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix pack: an app icon from .iconset folders, pictures and icon files, written
 // by the handler library's family writer.
 

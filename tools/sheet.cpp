@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix sheet: all pictures of a file side by side on one PNG.
 
 #include "commands.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // imagecopy IN OUT.icns: reads every picture of the icon file IN and writes the
 // largest as the icon file OUT, then reads OUT back. IN "-" stands for a drawn
 // picture. Qt finds the plugin as it finds any installed one (its own plugin folder

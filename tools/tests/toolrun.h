@@ -1,10 +1,14 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 #ifndef VORLIX_TOOLRUN_H
 #define VORLIX_TOOLRUN_H
 
 // Running the built vorlix tool as a separate program, and the file helpers its tests
 // share.
 
-#include <QColorSpace>
+#include "testsupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -104,15 +108,11 @@ inline QStringList filesIn(const QString &folder)
     return names;
 }
 
-// The pixels alone: Qt 6 counts the colour space in QImage's ==, and an ARGB picture
-// has none to keep.
-inline bool samePixels(const QImage &a, const QImage &b)
+// The pixels alone, whatever the formats and colour spaces.
+inline bool sameColours(const QImage &a, const QImage &b)
 {
-    QImage first = a.convertToFormat(QImage::Format_ARGB32);
-    QImage second = b.convertToFormat(QImage::Format_ARGB32);
-    first.setColorSpace(QColorSpace());
-    second.setColorSpace(QColorSpace());
-    return first == second;
+    QString why;
+    return samePixels(a, b, &why);
 }
 
 #endif

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The manual page and the tool's own help say the same things: the same commands in
 // the same order, each with the usage line, the description, the options and the exit
 // statuses that `vorlix help COMMAND` gives, and the tool's options and exit statuses.

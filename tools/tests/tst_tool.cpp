@@ -1,7 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The vorlix tool end to end: it runs as a separate program on fixture files, and its
 // answers are checked against what Qt's image reader gives this process.
 
 #include "icnsfixture.h"
+#include "testsupport.h"
 #include "toolrun.h"
 
 #include <QBuffer>
@@ -14,15 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray pngBytes(const QImage &image)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return out;
-}
 
 // 32x32: the left half fully transparent, the right half opaque blue.
 QImage halfTransparent()
@@ -52,21 +47,6 @@ QStringList expectedRow(QImageReader &reader, int index)
         type.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(type),
         QStringLiteral("%1x%2").arg(image.width()).arg(image.height()), format,
         image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") };
-}
-
-// Every kind of run and of transparency: opaque stretches, an alpha ramp, noise.
-QImage testPicture(int side, quint32 seed = 1)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            const int noise = int(seed >> 16) & 0xff;
-            const int alpha = y < side / 3 ? 255 : y < side * 2 / 3 ? x * 255 / side : noise;
-            image.setPixel(x, y, qRgba(x < side / 2 ? 200 : noise, y * 255 / side, x ^ y, alpha));
-        }
-    }
-    return image;
 }
 
 // The slots of an app icon in the order pack writes them: type, .iconset name, side.
@@ -474,7 +454,7 @@ private slots:
                 reader.jumpToImage(i);
             const QImage expected = reader.read();
             const QImage written(listed.at(i), "png");
-            QVERIFY2(samePixels(written, expected), qPrintable(names.at(i)));
+            QVERIFY2(sameColours(written, expected), qPrintable(names.at(i)));
         }
     }
 
@@ -780,7 +760,7 @@ private slots:
         for (auto it = pictures.begin(); it != pictures.end(); ++it) {
             QVERIFY(it.value().width() <= side);
             if (it.value().width() == side)
-                QVERIFY2(samePixels(it.value(), picture), it.key().constData());
+                QVERIFY2(sameColours(it.value(), picture), it.key().constData());
         }
     }
 
@@ -836,13 +816,13 @@ private slots:
         const QMap<QByteArray, QImage> pictures = picturesOf(icon);
         QCOMPARE(pictures.size(), 13);
         for (const Slot &slot : appSlots)
-            QVERIFY2(samePixels(pictures.value(slot.type),
+            QVERIFY2(sameColours(pictures.value(slot.type),
                          files.value(QString::fromLatin1(slot.name) + ".png")),
                 slot.type);
-        QVERIFY(samePixels(pictures.value("fdd92fa8-ic04"), files.value("icon_16x16~dark.png")));
+        QVERIFY(sameColours(pictures.value("fdd92fa8-ic04"), files.value("icon_16x16~dark.png")));
         QVERIFY(
-            samePixels(pictures.value("fdd92fa8-ic14"), files.value("icon_256x256@2x~dark.png")));
-        QVERIFY(samePixels(pictures.value("fdd92fa8-ic09"), files.value("icon_512x512~dark.png")));
+            sameColours(pictures.value("fdd92fa8-ic14"), files.value("icon_256x256@2x~dark.png")));
+        QVERIFY(sameColours(pictures.value("fdd92fa8-ic09"), files.value("icon_512x512~dark.png")));
         QVERIFY2(packed.out.contains(icon + ": 10 pictures and 3 dark, "), qPrintable(packed.out));
 
         const QString back = freshFolder("back.iconset");
@@ -852,8 +832,8 @@ private slots:
         names.sort();
         QCOMPARE(filesIn(back), names);
         for (const QString &name : names)
-            QVERIFY2(
-                samePixels(QImage(QDir(back).filePath(name)), files.value(name)), qPrintable(name));
+            QVERIFY2(sameColours(QImage(QDir(back).filePath(name)), files.value(name)),
+                qPrintable(name));
 
         const QString again = dir.filePath("again.icns");
         QFile::remove(again);
@@ -862,7 +842,7 @@ private slots:
         const QMap<QByteArray, QImage> repacked = picturesOf(again);
         QCOMPARE(repacked.keys(), pictures.keys());
         for (auto it = pictures.begin(); it != pictures.end(); ++it)
-            QVERIFY2(samePixels(repacked.value(it.key()), it.value()), it.key().constData());
+            QVERIFY2(sameColours(repacked.value(it.key()), it.value()), it.key().constData());
     }
 
     // iconset fills a slot from a picture of another type of its size when the file has
@@ -874,7 +854,7 @@ private slots:
         EXPECT_EXIT(run, 0);
         QCOMPARE(filesIn(out),
             QStringList({ "icon_128x128.png", "icon_16x16@2x.png", "icon_32x32.png" }));
-        QVERIFY(samePixels(QImage(QDir(out).filePath("icon_32x32.png")), halfTransparent()));
+        QVERIFY(sameColours(QImage(QDir(out).filePath("icon_32x32.png")), halfTransparent()));
         QVERIFY2(run.out.contains("icon_32x32.png  picture 1 (ic11)"), qPrintable(run.out));
     }
 

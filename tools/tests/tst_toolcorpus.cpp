@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // The vorlix tool on every real-world file of the corpus: info and extract once over
 // all of them, the commands that take one file at a time side by side.
 
@@ -13,11 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QString corpusDir()
-{
-    return QStringLiteral(VORLIX_CORPUS_DIR);
-}
 
 // Whether the run's stderr has an error of the tool for file (its warnings aside).
 bool failed(const Run &run, const QString &file)
@@ -154,7 +152,7 @@ private slots:
             const QString repacked = output("packed", i, ".iconset");
             QCOMPARE(filesIn(repacked), filesIn(original));
             for (const QString &name : filesIn(original))
-                QVERIFY2(samePixels(QImage(QDir(repacked).filePath(name)),
+                QVERIFY2(sameColours(QImage(QDir(repacked).filePath(name)),
                              QImage(QDir(original).filePath(name))),
                     qPrintable(files.at(i) + ": " + name));
         }
@@ -296,9 +294,9 @@ private slots:
         const Run unpacked = vorlix({ "iconset", "-o", again, packed });
         EXPECT_EXIT(unpacked, 0);
         QCOMPARE(filesIn(again), filesIn(folder));
-        QVERIFY(samePixels(QImage(QDir(again).filePath("icon_512x512~dark.png")),
+        QVERIFY(sameColours(QImage(QDir(again).filePath("icon_512x512~dark.png")),
             QImage(QDir(folder).filePath("icon_512x512~dark.png"))));
-        QVERIFY(!samePixels(QImage(QDir(folder).filePath("icon_512x512~dark.png")),
+        QVERIFY(!sameColours(QImage(QDir(folder).filePath("icon_512x512~dark.png")),
             QImage(QDir(folder).filePath("icon_512x512.png"))));
     }
 };

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // vorlix pack and the payloads it writes: which source picture fills each slot, and
 // what the PNG streams say about colour and resolution.
 
@@ -21,15 +24,6 @@ QImage allAlphas(int side, quint32 seed)
         image.setPixel(i % side, i / side, qRgba(seed >> 24, seed >> 16, seed >> 8, i % 256));
     }
     return image;
-}
-
-QByteArray pngBytes(const QImage &image)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return out;
 }
 
 // The stream with an sRGB chunk after its header, as image editors tag their files.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
 // Every command that writes a file, made to fail while it writes: the file it would
 // replace stays byte for byte as it was, and nothing else is left in its folder.
 
