@@ -6,6 +6,8 @@
 
 #include "family.h"
 
+#include "png.h"
+
 #include "runlength.h"
 #include "subtype.h"
 #include "typecode.h"
@@ -141,31 +143,16 @@ bool isOpaque(const QImage &argb)
     return true;
 }
 
-// The chunks of a PNG stream as Qt writes it, with the resolution (pHYs) left out:
-// Qt always writes one, while Apple's tools write none and readers take an icon's
-// pictures at their size in pixels. With srgb, an sRGB chunk (rendering intent
-// perceptual) follows the header. Empty when the stream is not a chain of whole
-// chunks.
+// The chunks of a PNG stream as Qt writes it, but for the resolution (pHYs), which Qt
+// always writes while Apple's tools write none: readers take an icon's pictures at
+// their size in pixels. With srgb, an sRGB chunk (rendering intent perceptual) follows
+// the header.
 QByteArray withoutResolution(const QByteArray &png, bool srgb)
 {
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     static const QByteArray srgbChunk("\0\0\0\x01sRGB\0\xae\xce\x1c\xe9", 13);
-    if (!png.startsWith(signature))
-        return QByteArray();
-    QByteArray out = signature;
-    for (qint64 at = signature.size(); at < png.size();) {
-        if (png.size() - at < 12)
-            return QByteArray();
-        const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
-        if (length > png.size() - at - 12)
-            return QByteArray();
-        const QByteArray type = png.mid(int(at) + 4, 4);
-        if (type != "pHYs")
-            out += png.mid(int(at), int(length + 12));
-        if (type == "IHDR" && srgb)
-            out += srgbChunk;
-        at += length + 12;
-    }
+    QByteArray out = essentialPngChunks(png);
+    if (srgb && out.size() >= 33)
+        out.insert(33, srgbChunk);
     return out;
 }
 
@@ -275,7 +262,13 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture, const char *call
     case FamilySlot::Png:
         break;
     }
-    const QByteArray png = pngPayload(argb);
+    QByteArray png = pngPayload(argb);
+    // A stream offered for the slot goes in as it is where it is no larger: equal
+    // pictures still give equal bytes, as its inessential chunks are left out.
+    const QByteArray offered
+        = isPlainPng(picture.png, slot->side) ? essentialPngChunks(picture.png) : QByteArray();
+    if (!offered.isEmpty() && (png.isEmpty() || offered.size() <= png.size()))
+        png = offered;
     if (png.isEmpty()) {
         qCWarning(lcIcns, IcnsWarning::NoPngStream, caller, osTypeText(picture.type).constData());
         return {};
