@@ -162,6 +162,13 @@ bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &wr
     return false;
 }
 
+bool saveBytes(const QString &path, const QByteArray &bytes)
+{
+    return saveFile(path, [&](QIODevice *device) {
+        return device->write(bytes) == bytes.size() ? QString() : device->errorString();
+    });
+}
+
 bool savePng(const QImage &image, const QString &path)
 {
     return saveFile(path, [&](QIODevice *device) {

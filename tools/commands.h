@@ -81,6 +81,9 @@ bool refuseToOverwrite(const QString &path, bool force);
 // and the error names path.
 bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &write);
 
+// The bytes as a file, through saveFile().
+bool saveBytes(const QString &path, const QByteArray &bytes);
+
 // The picture as a PNG file, through saveFile().
 bool savePng(const QImage &image, const QString &path);
 

@@ -89,11 +89,8 @@ bool extractFile(const QString &path, ExtractRun *run)
             allGood = false;
             return;
         }
-        const auto write = [&](QIODevice *device) {
-            return device->write(raw) == raw.size() ? QString() : device->errorString();
-        };
         if (refuseToOverwrite(target, run->force)
-            || !(asStored ? saveFile(target, write) : savePng(picture.image, target))) {
+            || !(asStored ? saveBytes(target, raw) : savePng(picture.image, target))) {
             allGood = false;
             return;
         }

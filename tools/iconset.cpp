@@ -23,9 +23,10 @@ const char iconsetHelp[]
       "from the picture of the slot's type, else from a picture of the slot's size\n"
       "(ARGB, then PNG or JPEG 2000, then classic with its mask), a PNG stream\n"
       "before a JPEG 2000 one. Dark pictures go to the same names with ~dark\n"
-      "(icon_512x512~dark.png). Pictures are never scaled. Each file written is\n"
-      "listed with the picture it came from; `vorlix pack` reads the folder back\n"
-      "into an icon.\n"
+      "(icon_512x512~dark.png). Pictures are never scaled; a PNG picture is\n"
+      "written byte for byte as FILE holds it. Each file written is listed with\n"
+      "the picture it came from; `vorlix pack` reads the folder back into an\n"
+      "icon.\n"
       "\n"
       "Options:\n"
       "  -o, --output OUT.iconset  the folder to write into (made when missing;\n"
@@ -41,7 +42,19 @@ struct Found
     QImage image;
     int rank = -1;
     QString origin;
+    bool stream = false; // a PNG payload, written byte for byte
+    IconEntry entry;
 };
+
+// The slot's file: a PNG payload as the icon file holds it, anything else as Qt
+// encodes its picture.
+bool writeSlot(const QString &in, const Found &f, const QString &target)
+{
+    const QByteArray payload = f.stream ? readPayload(in, f.entry) : QByteArray();
+    if (streamSuffix(payload) != QLatin1String(".png"))
+        return savePng(f.image.convertToFormat(QImage::Format_ARGB32), target);
+    return saveBytes(target, payload);
+}
 
 int iconset(const QStringList &arguments)
 {
@@ -79,6 +92,8 @@ int iconset(const QStringList &arguments)
             if (rank >= 0 && (f.rank < 0 || rank < f.rank)) {
                 f.image = picture.image;
                 f.rank = rank;
+                f.stream = picture.indexed && picture.entry.dataFormat == IconEntry::FormatPng;
+                f.entry = picture.entry;
                 f.origin = QStringLiteral("picture %1 (%2)")
                                .arg(picture.index)
                                .arg(displayType(picture.subType));
@@ -108,8 +123,7 @@ int iconset(const QStringList &arguments)
             continue;
         const FamilySlot &slot = familySlots().at(i % slotCount);
         const QString target = QDir(folder).filePath(iconsetFileName(slot, i >= slotCount));
-        if (refuseToOverwrite(target, force)
-            || !savePng(f.image.convertToFormat(QImage::Format_ARGB32), target)) {
+        if (refuseToOverwrite(target, force) || !writeSlot(in, f, target)) {
             allGood = false;
             continue;
         }

@@ -35,8 +35,11 @@ const char packHelp[]
       "  - an .icns file: its best picture for each slot, by type, else one of the\n"
       "    slot's size (ARGB, then PNG or JPEG 2000, then classic), a PNG stream\n"
       "    before a JPEG 2000 one; its dark pictures fill the dark slots.\n"
-      "When two sources fill one slot equally well, the first one given wins. Each\n"
-      "slot written is listed with where its picture came from.\n"
+      "When two sources fill one slot equally well, the first one given wins. A\n"
+      "source's PNG stream that already is an 8-bit picture of its slot's size\n"
+      "goes in as it is, without the chunks that bear on neither pixels nor\n"
+      "colours, unless the tool's own encoding is smaller. Each slot written is\n"
+      "listed with where its picture came from.\n"
       "\n"
       "Options:\n"
       "  -o, --output OUT.icns  the file to write (default: next to the first\n"
@@ -61,6 +64,8 @@ struct Candidate
     quint32 slotType = 0; // IconsetFile: the slot its name stands for
     quint32 type = 0; // IconPicture: its type code
     bool jpeg2000 = false; // IconPicture: whether its payload is a JPEG 2000 stream
+    QByteArray png; // the PNG stream that image was read from, where there is one
+    bool centred = false; // Image: an oblong picture, centred on a square
     bool dark = false;
 };
 
@@ -69,8 +74,16 @@ struct Choice
     const FamilySlot *slot = nullptr;
     bool dark = false;
     QImage image;
+    QByteArray png; // the source's stream, for a picture taken as it is
     QString origin;
 };
+
+// The bytes of a file that Qt reads as one PNG picture, for a stream to keep.
+QByteArray pngFile(const QString &path, const QByteArray &format)
+{
+    QFile file(path);
+    return format == "png" && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QImage argbSquare(const QImage &image)
 {
@@ -113,6 +126,7 @@ bool readIconset(const QString &folder, QVector<Candidate> *candidates)
         }
         const Console::FileScope scope(path);
         QImageReader reader(path);
+        const QByteArray format = reader.format();
         const QImage image = reader.read();
         if (image.isNull()) {
             fileError(path, reader.errorString());
@@ -133,6 +147,7 @@ bool readIconset(const QString &folder, QVector<Candidate> *candidates)
         c.origin = path;
         c.slotType = slot->type;
         c.dark = dark;
+        c.png = pngFile(path, format);
         candidates->append(c);
     }
     return allGood;
@@ -143,6 +158,7 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
     if (QFileInfo(path).isDir())
         return readIconset(path, candidates);
     bool allGood = true;
+    const int first = candidates->size();
     const PictureFile file = readPictures(path, [&](Picture &picture) {
         if (picture.image.isNull()) {
             pictureError(path, picture);
@@ -163,14 +179,22 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
                 += QStringLiteral(" #%1 (%2)").arg(picture.index).arg(displayType(picture.subType));
         }
         c.kind = c.type == 0 ? Candidate::Image : Candidate::IconPicture;
-        if (c.kind == Candidate::Image && picture.image.width() != picture.image.height())
+        c.centred = c.kind == Candidate::Image && picture.image.width() != picture.image.height();
+        if (c.centred)
             c.origin += QStringLiteral(" (%1, centred)").arg(sizeText(picture.image.size()));
+        if (picture.indexed && picture.entry.dataFormat == IconEntry::FormatPng)
+            c.png = readPayload(path, picture.entry);
         candidates->append(c);
     });
     if (!file.error.isEmpty()) {
         fileError(path, file.error);
         return false;
     }
+    // A picture given by name keeps its stream where Qt read it as one PNG picture.
+    if (file.format == "png" && file.count == 1)
+        for (int i = first; i < candidates->size(); ++i)
+            if (candidates->at(i).kind == Candidate::Image && !candidates->at(i).centred)
+                (*candidates)[i].png = pngFile(path, file.format);
     return allGood;
 }
 
@@ -213,6 +237,7 @@ bool choose(const QVector<Candidate> &candidates, const FamilySlot &slot, bool d
     choice->dark = dark;
     if (best) {
         choice->image = best->image;
+        choice->png = best->png;
         choice->origin = best->origin;
         return true;
     }
@@ -273,7 +298,7 @@ int pack(const QStringList &arguments)
             if (!choose(candidates, *slot, dark, &choice))
                 continue;
             choices.append(choice);
-            (dark ? family.dark : family.pictures).append({ slot->type, choice.image });
+            (dark ? family.dark : family.pictures).append({ slot->type, choice.image, choice.png });
         }
     }
     if (family.pictures.isEmpty()) {
@@ -290,9 +315,7 @@ int pack(const QStringList &arguments)
         fileError(out, QStringLiteral("not written: the icon could not be made"));
         return SomeFileFailed;
     }
-    const bool saved = saveFile(out, [&](QIODevice *device) {
-        return device->write(bytes) == bytes.size() ? QString() : device->errorString();
-    });
+    const bool saved = saveBytes(out, bytes);
     if (!saved)
         return SomeFileFailed;
 

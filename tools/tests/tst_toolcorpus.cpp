@@ -235,6 +235,48 @@ private slots:
         QVERIFY(streams > 0);
     }
 
+    // Re-packing an icon file never makes a slot's PNG payload larger than the source
+    // file's payload of that type: a stream that already fits is kept as it is.
+    void repackingNeverGrowsAPayload()
+    {
+        const auto pngPayloads = [](const QString &path) {
+            QHash<QString, qint64> smallest; // by type, top-level pictures only
+            const Run info = vorlix({ "info", "--json", path });
+            for (const QJsonValue &picture :
+                QJsonDocument::fromJson(info.out.toUtf8()).array().at(0)["pictures"].toArray()) {
+                if (picture["payload"] != "PNG" || !picture["family"].isNull())
+                    continue;
+                const QString type = picture["subtype"].toString();
+                const qint64 bytes = qint64(picture["bytes"].toDouble());
+                smallest[type] = smallest.contains(type) ? qMin(smallest[type], bytes) : bytes;
+            }
+            return smallest;
+        };
+        QStringList modern = files.filter(QRegularExpression("/modern-[^/]*$"));
+        QVERIFY(!modern.isEmpty());
+        QVector<QStringList> packs;
+        for (int i = 0; i < modern.size(); ++i)
+            packs << QStringList { "pack", "-o", output("repacked", i, ".icns"), modern.at(i) };
+        const QVector<Run> runs = vorlixEach(packs);
+        for (int i = 0; i < modern.size(); ++i) {
+            EXPECT_EXIT(runs.at(i), 0);
+            const QHash<QString, qint64> before = pngPayloads(modern.at(i));
+            const QHash<QString, qint64> after = pngPayloads(output("repacked", i, ".icns"));
+            int compared = 0;
+            for (auto it = after.begin(); it != after.end(); ++it) {
+                if (!before.contains(it.key()))
+                    continue;
+                QVERIFY2(it.value() <= before.value(it.key()),
+                    qPrintable(QStringLiteral("%1 %2: %3 > %4")
+                                   .arg(modern.at(i), it.key())
+                                   .arg(it.value())
+                                   .arg(before.value(it.key()))));
+                ++compared;
+            }
+            QVERIFY2(compared > 0, qPrintable(modern.at(i)));
+        }
+    }
+
     // Of two pictures of one slot, the PNG stream goes before the JPEG 2000 one, in
     // iconset and in pack, whichever comes first in the file.
     void pngBeforeJpeg2000()

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -151,6 +152,64 @@ private slots:
             QCOMPARE(types.contains("sRGB"), it.key() == "ic08");
         }
         QCOMPARE(streams, 8);
+    }
+
+    void payloadReuse_data()
+    {
+        QTest::addColumn<QByteArray>("source"); // a 128 pixel PNG file
+        QTest::addColumn<bool>("kept"); // whether ic07 is that stream, its extras left out
+
+        const QImage picture = testPicture(128);
+        const auto encoded = [](const QImage &image, int quality, bool dressed) {
+            QImage copy = image;
+            if (dressed)
+                copy.setText(QStringLiteral("Comment"), QStringLiteral("drawn by hand"));
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.setQuality(quality);
+            writer.write(copy);
+            return out;
+        };
+        QTest::newRow("as small as ours, with text") << encoded(picture, 0, true) << true;
+        QTest::newRow("larger than ours") << encoded(picture, 100, false) << false;
+        QImage few = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+        QTest::newRow("palette") << encoded(few, 0, false) << true;
+    }
+
+    // A PNG stream that already is what the slot holds goes in as it is, but for its
+    // chunks that bear on neither pixels nor colours, where it is no larger than what
+    // the writer would make; iconset then writes that payload byte for byte.
+    void payloadReuse()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(bool, kept);
+        const QString picture = dir.filePath("drawn.png");
+        QVERIFY(writeFile(picture, source));
+        const QString out = dir.filePath("drawn.icns");
+        const Run run = vorlix({ "pack", "--force", "-o", out, picture });
+        EXPECT_EXIT(run, 0);
+        const QByteArray ic07 = blocksOf(readFile(out)).value("ic07");
+        QList<QByteArray> essential = chunkTypes(source);
+        essential.removeAll("tEXt");
+        essential.removeAll("pHYs");
+        if (kept) {
+            QCOMPARE(chunkTypes(ic07), essential);
+            QVERIFY(ic07.size() < source.size());
+        } else {
+            QVERIFY(ic07.size() < source.size());
+            QVERIFY(!chunkTypes(ic07).contains("pHYs"));
+        }
+        QVERIFY(differingVisiblePixels(picturesOf(out).value("ic07"),
+                    QImage::fromData(source).convertToFormat(QImage::Format_ARGB32))
+            == 0);
+
+        const QString folder = dir.filePath("drawn.iconset");
+        QDir(folder).removeRecursively();
+        const Run iconset = vorlix({ "iconset", "-o", folder, out });
+        EXPECT_EXIT(iconset, 0);
+        QCOMPARE(readFile(QDir(folder).filePath("icon_128x128.png")), ic07);
     }
 };
 
