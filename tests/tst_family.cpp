@@ -10,6 +10,7 @@
 #include "runlength.h"
 
 #include <QColorSpace>
+#include <QImageWriter>
 
 namespace {
 
@@ -381,6 +382,57 @@ private slots:
         QCOMPARE(decoded.colorSpace(), space);
         COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32),
             picture.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    void offeredStreams_data()
+    {
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<QByteArray>("stored"); // empty: the writer's own stream
+
+        const QImage picture = testPicture(64);
+        const auto encoded = [](const QImage &image, int quality) {
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.setQuality(quality);
+            writer.write(image);
+            return out;
+        };
+        const QByteArray own = encoded(picture, 0);
+        // Signature and header, then a text chunk, then the rest.
+        const QByteArray text
+            = Icns::hex("00000007") + QByteArray("tEXtnote\0hi", 11) + Icns::hex("07B4D327");
+        const QByteArray dressed = own.left(33) + text + own.mid(33);
+        QByteArray essential = own;
+        essential.remove(essential.indexOf("pHYs") - 4, 21);
+        QTest::newRow("extras left out") << dressed << essential;
+        const QByteArray palette
+            = encoded(picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), 0);
+        QByteArray essentialPalette = palette;
+        essentialPalette.remove(essentialPalette.indexOf("pHYs") - 4, 21);
+        QTest::newRow("palette") << palette << essentialPalette;
+        QTest::newRow("larger than the writer's own") << encoded(picture, 100) << QByteArray();
+        QTest::newRow("another size") << encoded(testPicture(32), 0) << QByteArray();
+        QTest::newRow("16-bit samples")
+            << encoded(picture.convertToFormat(QImage::Format_RGBA64), 0) << QByteArray();
+        QTest::newRow("unknown critical chunk")
+            << own.left(33) + Icns::hex("00000000") + "CgBI" + Icns::hex("00000000") + own.mid(33)
+            << QByteArray();
+        QTest::newRow("cut short") << own.left(own.size() - 6) << QByteArray();
+    }
+
+    // A stream offered for a PNG slot goes in as it is, but for its chunks that bear on
+    // neither pixels nor colours, where it is an 8-bit stream of the slot's size no
+    // larger than the writer's own; otherwise the writer encodes the picture.
+    void offeredStreams()
+    {
+        QFETCH(QByteArray, offered);
+        QFETCH(QByteArray, stored);
+        const QImage picture = testPicture(64);
+        const QByteArray own = encodeFamilyPicture({ osType("ic12"), picture });
+        const QByteArray block = encodeFamilyPicture({ osType("ic12"), picture, offered });
+        QCOMPARE(block.mid(8), stored.isEmpty() ? own.mid(8) : stored);
     }
 
     void refusals_data()
