@@ -11,6 +11,34 @@
 #include <QFile>
 #include <QImageReader>
 
+namespace {
+
+// Why a picture of an icon file could not be read: what the library finds without
+// decoding it, else what a stream's failure says after those checks; empty where
+// only Qt's own words are left.
+QString whyUnreadable(PictureProblem problem, const IconEntry &entry)
+{
+    switch (problem) {
+    case PictureProblem::NoPixels:
+        return QStringLiteral("no pixels (0x0)");
+    case PictureProblem::TooLarge:
+        return QStringLiteral("exceeds the size limit");
+    case PictureProblem::CutShort:
+        return QStringLiteral("cut short");
+    case PictureProblem::Jpeg2000Unsupported:
+        return QStringLiteral("JPEG 2000 not supported by this build");
+    case PictureProblem::None:
+        break;
+    }
+    if (entry.dataFormat == IconEntry::FormatPng)
+        return QStringLiteral("damaged PNG stream");
+    if (entry.dataFormat == IconEntry::FormatJpeg2000)
+        return QStringLiteral("JPEG 2000 stream that cannot be decoded");
+    return QString();
+}
+
+} // namespace
+
 PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit)
 {
     const Console::FileScope scope(path);
@@ -63,6 +91,10 @@ PictureFile readPictures(const QString &path, const std::function<void(Picture &
         }
         picture.image = reader.read();
         if (picture.image.isNull())
+            picture.error = picture.indexed
+                ? whyUnreadable(pictureProblem(&device, file.index, i), picture.entry)
+                : QString();
+        if (picture.image.isNull() && picture.error.isEmpty())
             picture.error = reader.errorString();
         visit(picture);
     }

@@ -30,6 +30,15 @@ QImage halfTransparent()
     return image;
 }
 
+// A PNG stream whose pixel data no longer matches its checksum.
+QByteArray damagedPng()
+{
+    QByteArray stream = Icns::png(32, 32, qRgba(0, 0, 255, 255));
+    const int data = stream.indexOf("IDAT") + 4;
+    stream[data + 2] = char(stream.at(data + 2) ^ 0x55);
+    return stream;
+}
+
 const QRgb red = qRgba(255, 0, 0, 255);
 const QRgb green = qRgba(0, 160, 0, 255);
 
@@ -148,6 +157,11 @@ private slots:
             { "streams.icns",
                 root({ ic07, block("ic08", jp2()), block("ic09", codestreamHeader(512, 512)),
                     block("is32", filled(16 * 16 * 4, 0x80)) }) },
+            { "reasons.icns",
+                root({ block("ic10", codestreamHeader(2048, 2048)),
+                    block("ic09", codestreamHeader(16384, 16384)),
+                    block("ic08", png(1, 1).left(16) + be32(0) + be32(0) + png(1, 1).mid(24)),
+                    block("ic07", damagedPng()), block("ic14", jp2()) }) },
             { "unprintable.icns",
                 root({ container(
                     hex("FDD92FA8"), { block(hex("696300FE"), png(16, 16, green)) }) }) },
@@ -330,6 +344,22 @@ private slots:
             const QStringList columns = lines.at(i + 2).split(QRegularExpression("  +"));
             QCOMPARE(columns.mid(3, 4).join(' '), rows.at(i));
         }
+    }
+
+    // A picture that cannot be read says why, in the tool's words: what the format
+    // library finds without decoding it, else what kind of stream failed.
+    void infoSaysWhy()
+    {
+        const Run run = vorlix({ "info", fixture("reasons.icns") });
+        EXPECT_EXIT(run, 1);
+        QStringList reasons;
+        for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts).mid(2, 5))
+            reasons << line.section("unreadable: ", 1);
+        QCOMPARE(reasons,
+            QStringList({ "cut short", "exceeds the size limit", "no pixels (0x0)",
+                "damaged PNG stream", "JPEG 2000 stream that cannot be decoded" }));
+        QVERIFY2(run.err.contains(fixture("reasons.icns") + ": picture 2 (ic08): no pixels (0x0)"),
+            qPrintable(run.err));
     }
 
     // Pictures of nested families say which family they lie in, where that is known.
