@@ -152,7 +152,9 @@ QString fileNameType(const QByteArray &subType)
 QByteArray readPayload(const QString &path, const IconEntry &entry)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.dataOffset))
+    if (!file.open(QIODevice::ReadOnly) || entry.dataOffset > file.size()
+        || qint64(entry.dataLength) > file.size() - entry.dataOffset
+        || !file.seek(entry.dataOffset))
         return QByteArray();
     const QByteArray bytes = file.read(entry.dataLength);
     return bytes.size() == qint64(entry.dataLength) ? bytes : QByteArray();
