@@ -6,6 +6,7 @@
 #include "console.h"
 #include "picture.h"
 #include "subtype.h"
+#include "typecode.h"
 
 #include <QDebug>
 #include <QFile>
@@ -39,7 +40,8 @@ QString whyUnreadable(PictureProblem problem, const IconEntry &entry)
 
 } // namespace
 
-PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit)
+PictureFile readPictures(
+    const QString &path, const std::function<void(Picture &)> &visit, bool listBlocks)
 {
     const Console::FileScope scope(path);
     PictureFile file;
@@ -51,16 +53,17 @@ PictureFile readPictures(const QString &path, const std::function<void(Picture &
     }
     file.format = reader.format();
     file.count = reader.imageCount();
-    if (file.count <= 0) {
-        file.error = QStringLiteral("no pictures found");
-        return file;
-    }
     QFile device(path);
     if (file.format == "icns") {
         const Console::Silence silence;
         // The plugin numbers the pictures as the index lists them.
-        file.indexed = device.open(QIODevice::ReadOnly) && scanIcns(&device, &file.index)
+        file.indexed = device.open(QIODevice::ReadOnly)
+            && scanIcns(&device, &file.index, listBlocks ? &file.blocks : nullptr)
             && file.index.icons.size() == file.count;
+    }
+    if (file.count <= 0) {
+        file.error = QStringLiteral("no pictures found");
+        return file;
     }
     for (int i = 0; i < file.count; ++i) {
         Picture picture;
@@ -168,6 +171,49 @@ QString streamSuffix(const QByteArray &payload)
         return QStringLiteral(".jp2");
     if (payload.startsWith("\xff\x4f\xff\x51"))
         return QStringLiteral(".j2k");
+    return QString();
+}
+
+QString blockRole(const BlockRecord &block, const IconIndex &index)
+{
+    switch (block.role) {
+    case BlockRecord::Root:
+        return block.container == 0 ? QStringLiteral("file header")
+                                    : QStringLiteral("header of the nested family");
+    case BlockRecord::TableOfContents:
+        return QStringLiteral("table of contents");
+    case BlockRecord::Metadata:
+        return block.type == osType("info") ? QStringLiteral("property list")
+            : block.type == osType("name")  ? QStringLiteral("name")
+            : block.type == osType("icnV")  ? QStringLiteral("version")
+                                            : QStringLiteral("colour table");
+    case BlockRecord::VariantContainer:
+        return QStringLiteral("variant");
+    case BlockRecord::NestedFamily: {
+        const NestedFamily *family = index.family(block.type);
+        const QString words = family ? appearanceWords(family->appearance) : QString();
+        return words.isEmpty() ? QStringLiteral("nested family")
+                               : QStringLiteral("nested family (%1)").arg(words);
+    }
+    case BlockRecord::Picture:
+    case BlockRecord::PictureAndMask:
+        for (int i = 0; i < index.icons.size(); ++i) {
+            if (index.icons.at(i).dataOffset == block.offset + 8)
+                return QStringLiteral("picture %1%2")
+                    .arg(i)
+                    .arg(block.role == BlockRecord::PictureAndMask
+                            ? QStringLiteral(" with its mask")
+                            : QString());
+        }
+        return QStringLiteral("picture");
+    case BlockRecord::Mask:
+        return QStringLiteral("mask");
+    case BlockRecord::Refused:
+        return matchesTypeCodePattern(block.type) ? QStringLiteral("no picture in its payload")
+                                                  : QStringLiteral("type code refused");
+    case BlockRecord::Skipped:
+        return QStringLiteral("out of place; passed over");
+    }
     return QString();
 }
 

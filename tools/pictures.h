@@ -38,13 +38,22 @@ struct PictureFile
     QString error; // set when the file as a whole could not be read
     bool indexed = false;
     IconIndex index;
+    QVector<BlockRecord> blocks; // every block of an icon file, where asked for
 };
 
 // Reads every picture of the file through QImageReader, letting Qt pick the plugin
 // by content and name, and hands each to visit in order. An icon file is indexed by
 // the format library as well, quietly: the plugin has said what its own scan of the
 // same bytes found.
-PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit);
+// With listBlocks, an icon file's blocks are listed too, also where the file turns out
+// to hold no picture Qt can list.
+PictureFile readPictures(
+    const QString &path, const std::function<void(Picture &)> &visit, bool listBlocks = false);
+
+// What a block of the file is, in words: "picture 3", "mask", "table of contents",
+// "property list", "nested family (dark)", and for a block that makes no picture why
+// ("type code refused", "no picture in its payload").
+QString blockRole(const BlockRecord &block, const IconIndex &index);
 
 // A sub-type made fit to print: four-byte codes with bytes outside printable ASCII
 // appear in hex ("69630000"), a variant or nested family and its type stay joined by

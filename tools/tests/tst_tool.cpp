@@ -113,6 +113,25 @@ QByteArray families()
         container(hex("FBEC7324"), { otherInfo, ic11 }) });
 }
 
+// Blocks of every kind, behind a table of contents that lists them all: pictures, a
+// mask, metadata, a code outside the pattern, a variant and a nested family.
+QByteArray blocksFile()
+{
+    using namespace Icns;
+    const QByteArray ic07 = block("ic07", png(128, 128, red));
+    const QByteArray info = block("info", "bplist00");
+    const QByteArray is32 = block("is32", filled(16 * 16 * 4, 0x80));
+    const QByteArray s8mk = block("s8mk", filled(256, 0xff));
+    const QByteArray icnV = block("icnV", hex("42C80000"));
+    const QByteArray name = block("name", "app");
+    const QByteArray odd = block("ic!!", filled(64, 1));
+    const QByteArray odd2 = block("icl8", filled(100, 5));
+    const QByteArray odrp = container("odrp", { block("ICN#", filled(256, 0x0f)) });
+    const QByteArray dark = container(hex("FDD92FA8"), { block("ic11", png(32, 32, green)) });
+    return root({ toc({ ic07, info, is32, s8mk, icnV, name, odd, odd2, odrp, dark }), ic07, info,
+        is32, s8mk, icnV, name, odd, odd2, odrp, dark });
+}
+
 class ToolTest : public QObject
 {
     Q_OBJECT
@@ -162,6 +181,7 @@ private slots:
                     block("ic09", codestreamHeader(16384, 16384)),
                     block("ic08", png(1, 1).left(16) + be32(0) + be32(0) + png(1, 1).mid(24)),
                     block("ic07", damagedPng()), block("ic14", jp2()) }) },
+            { "blocks.icns", blocksFile() },
             { "unprintable.icns",
                 root({ container(
                     hex("FDD92FA8"), { block(hex("696300FE"), png(16, 16, green)) }) }) },
@@ -360,6 +380,34 @@ private slots:
                 "damaged PNG stream", "JPEG 2000 stream that cannot be decoded" }));
         QVERIFY2(run.err.contains(fixture("reasons.icns") + ": picture 2 (ic08): no pixels (0x0)"),
             qPrintable(run.err));
+    }
+
+    // With --blocks every block of the file is listed in file order, what it is, and
+    // for a block that makes no picture why; --json lists the same.
+    void infoBlocks()
+    {
+        const QString file = fixture("blocks.icns");
+        const Run run = vorlix({ "info", "--blocks", file });
+        EXPECT_EXIT(run, 0);
+        QStringList what;
+        for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts))
+            if (line.contains(QRegularExpression("^   \\d+  +\\d+  ")))
+                what << line.split(QRegularExpression("  +")).mid(3).join("  ");
+        QCOMPARE(what,
+            QStringList({ "icns  -  file header", "TOC  -  table of contents", "ic07  -  picture 0",
+                "info  -  property list", "is32  -  picture 1", "s8mk  -  mask", "icnV  -  version",
+                "name  -  name", "ic!!  -  type code refused", "icl8  -  no picture in its payload",
+                "odrp  -  variant", "ICN#  odrp  picture 2 with its mask",
+                "fdd92fa8  -  nested family (dark)", "ic11  fdd92fa8  picture 3" }));
+
+        const Run json = vorlix({ "info", "--json", "--blocks", file });
+        EXPECT_EXIT(json, 0);
+        const QJsonArray blocks
+            = QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)["blocks"].toArray();
+        QCOMPARE(blocks.size(), what.size());
+        QCOMPARE(blocks.at(11).toObject(),
+            QJsonObject({ { "offset", blocks.at(10)["offset"].toInt() + 8 }, { "length", 264 },
+                { "type", "ICN#" }, { "family", "odrp" }, { "what", "picture 2 with its mask" } }));
     }
 
     // Pictures of nested families say which family they lie in, where that is known.

@@ -160,7 +160,7 @@ private slots:
 
     // What info says of each picture's payload agrees with the corpus inventory's
     // record of the file's blocks: the block at that place, of that length, of that
-    // kind, and the mask block it names.
+    // kind, and the mask block it names; --blocks lists the inventory's blocks.
     void payloadFactsMatchTheInventory()
     {
         QFile inventoryFile(QDir(corpusDir()).filePath("inventory.json"));
@@ -171,10 +171,28 @@ private slots:
                 blocks[file["file"].toString()].insert(
                     qint64(block["offset"].toDouble()), block.toObject());
 
-        const Run info = vorlix(QStringList { "info", "--json" } + files);
+        const Run info = vorlix(QStringList { "info", "--json", "--blocks" } + files);
         int pictures = 0, masked = 0;
         for (const QJsonValue &file : QJsonDocument::fromJson(info.out.toUtf8()).array()) {
             const QString name = QFileInfo(file["file"].toString()).fileName();
+            // Every block of a file that reads, where the inventory has it and of its
+            // length and type, and none left out.
+            if (file["error"].isUndefined()) {
+                int listed = 0;
+                for (const QJsonValue &block : file["blocks"].toArray()) {
+                    if (block["what"].toString().contains("header"))
+                        continue;
+                    const QJsonObject known
+                        = blocks[name].value(qint64(block["offset"].toDouble()));
+                    QVERIFY2(!known.isEmpty() && known["length"] == block["length"]
+                            && known["type"].toString().trimmed().compare(
+                                   block["type"].toString().trimmed(), Qt::CaseInsensitive)
+                                == 0,
+                        qPrintable(name + ": " + QJsonDocument(block.toObject()).toJson()));
+                    ++listed;
+                }
+                QCOMPARE(listed, blocks[name].size());
+            }
             for (const QJsonValue &picture : file["pictures"].toArray()) {
                 const QString where
                     = QStringLiteral("%1 #%2").arg(name).arg(picture["index"].toInt());
