@@ -6,6 +6,7 @@
 #include "console.h"
 #include "pictures.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -171,8 +172,14 @@ bool saveBytes(const QString &path, const QByteArray &bytes)
 
 bool savePng(const QImage &image, const QString &path)
 {
-    return saveFile(path, [&](QIODevice *device) {
-        QImageWriter writer(device, "png");
-        return writer.write(image) ? QString() : writer.errorString();
-    });
+    // The stream is made in memory first: Qt's PNG writer, which libpng leaves by a long
+    // jump when the device fails, then never meets a failing device.
+    QByteArray png;
+    QBuffer buffer(&png);
+    QImageWriter writer(&buffer, "png");
+    if (!buffer.open(QIODevice::WriteOnly) || !writer.write(image)) {
+        fileError(path, QStringLiteral("not written: ") + writer.errorString());
+        return false;
+    }
+    return saveBytes(path, png);
 }

@@ -84,7 +84,7 @@ bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &wr
 // The bytes as a file, through saveFile().
 bool saveBytes(const QString &path, const QByteArray &bytes);
 
-// The picture as a PNG file, through saveFile().
+// The picture as a PNG file, through saveBytes().
 bool savePng(const QImage &image, const QString &path);
 
 #endif

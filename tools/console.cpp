@@ -100,9 +100,13 @@ void error(const QString &line)
     stderrStream() << line << '\n' << Qt::flush;
 }
 
-void installMessageHandler()
+MessageScope::MessageScope()
+    : previous(qInstallMessageHandler(messageHandler))
+{ }
+
+MessageScope::~MessageScope()
 {
-    qInstallMessageHandler(messageHandler);
+    qInstallMessageHandler(previous);
 }
 
 FileScope::FileScope(const QString &path)

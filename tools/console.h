@@ -13,10 +13,22 @@ namespace Console {
 void out(const QString &line);
 void error(const QString &line);
 
-// Takes over Qt's message log for the whole run, so that the plugin's warnings speak
-// in the tool's voice: "vorlix: FILE: warning: TEXT" for the file being read or
-// written (see FileScope), "vorlix: warning: TEXT" between files.
-void installMessageHandler();
+// Takes over Qt's message log while it lives, so that the plugin's warnings speak in
+// the tool's voice: "vorlix: FILE: warning: TEXT" for the file being read or written
+// (see FileScope), "vorlix: warning: TEXT" between files. It lives for the whole run:
+// Qt's own handler takes over again before the program's static objects go, as Qt
+// still logs while it unloads plugins.
+class MessageScope
+{
+public:
+    MessageScope();
+    ~MessageScope();
+    MessageScope(const MessageScope &) = delete;
+    MessageScope &operator=(const MessageScope &) = delete;
+
+private:
+    QtMessageHandler previous;
+};
 
 // The file that Qt's messages belong to while the scope lives.
 class FileScope

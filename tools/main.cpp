@@ -85,10 +85,11 @@ void warnWithoutPlugin()
 
 int main(int argc, char **argv)
 {
+    // Before the application, so that it is gone only after the application is.
+    const Console::MessageScope messages;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorlix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLIX_VERSION));
-    Console::installMessageHandler();
     usePlugin();
 
     QStringList arguments = QCoreApplication::arguments().mid(1);

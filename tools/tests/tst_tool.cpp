@@ -204,6 +204,17 @@ private slots:
         QVERIFY2(!libraries.out.contains("libopenjp2"), qPrintable(libraries.out));
     }
 
+    // Qt still logs while it unloads plugins, after the tool is done: those messages
+    // go out through Qt's own handler again, and the tool ends normally.
+    void messagesAfterTheRun()
+    {
+        const Run run = runProgram("sh",
+            { "-c", "QT_DEBUG_PLUGINS=1 exec \"$0\" \"$@\"", VORLIX_TOOL, "info",
+                fixture("icon.icns") });
+        EXPECT_EXIT(run, 0);
+        QVERIFY2(run.err.contains("vorlix: debug: "), qPrintable(run.err));
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("arguments");
