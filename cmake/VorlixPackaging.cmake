@@ -6,10 +6,14 @@
 # the plugin for its own Qt, named as Debian names image-format plugins:
 #   qt5-image-formats-plugin-vorlix   from a Qt 5 build
 #   qt6-image-formats-plugin-vorlix   from a Qt 6 build
-#   vorlix                            the tool and its manual page, from the build with
-#                                     VORLIX_PACKAGE_TOOL (the Qt 6 one by default),
-#                                     depending on that build's plugin package
-# Each file belongs to exactly one of them, so all three install side by side.
+#   vorlix                            the tool, its manual page and the thumbnailer
+#                                     file of file managers (vorlix.thumbnailer), from
+#                                     the build with VORLIX_PACKAGE_TOOL (the Qt 6 one
+#                                     by default), depending on that build's plugin
+#                                     package
+#   kde-thumbnailer-vorlix            the KDE thumbnailer, from a Qt 5 build that has
+#                                     KIO, depending on the Qt 5 plugin package
+# Each file belongs to exactly one of them, so all of them install side by side.
 # Everything goes below /usr, where Debian's Qt has its prefix; the plugin's folder
 # below it is the one that Qt reports (VORLIX_PLUGIN_INSTALL_DIR).
 
@@ -67,6 +71,11 @@ if(VORLIX_PACKAGE_TOOL)
     vorlix_package_docs(tool ${VORLIX_TOOL_PACKAGE})
     list(APPEND CPACK_COMPONENTS_ALL tool)
 endif()
+set(VORLIX_KIO_PACKAGE "kde-thumbnailer-vorlix")
+if(VORLIX_BUILD_KIO_THUMBNAILER)
+    vorlix_package_docs(kiothumbnail ${VORLIX_KIO_PACKAGE})
+    list(APPEND CPACK_COMPONENTS_ALL kiothumbnail)
+endif()
 add_custom_target(vorlix_package_docs ALL DEPENDS ${VORLIX_PACKAGE_DOCS})
 
 set(CPACK_GENERATOR DEB)
@@ -121,7 +130,26 @@ into an icon, draws all pictures of a file side by side on one sheet,
 makes an app icon from pictures or an .iconset folder and writes such a
 folder from an icon.
 
+It also makes the thumbnails of icon files for the file managers that
+follow the freedesktop.org thumbnail specification (GNOME Files, Thunar,
+PCManFM and others), through the vorlix.thumbnailer file.
+
 It needs no display and no fonts, so it also serves scripts and builds.")
+
+set(CPACK_DEBIAN_KIOTHUMBNAIL_PACKAGE_NAME ${VORLIX_KIO_PACKAGE})
+set(CPACK_DEBIAN_KIOTHUMBNAIL_PACKAGE_SECTION kde)
+# KIO's thumbnail worker loads the thumbnailer; the pictures it reads are the plugin's.
+set(CPACK_DEBIAN_KIOTHUMBNAIL_PACKAGE_DEPENDS
+    "${VORLIX_PLUGIN_PACKAGE} (= ${PROJECT_VERSION}-${VORLIX_PACKAGE_RELEASE})")
+set(CPACK_DEBIAN_KIOTHUMBNAIL_DESCRIPTION
+"KDE thumbnailer for Apple icons (ICNS)
+Dolphin and every other KDE program that shows file previews (through
+KIO) get crisp thumbnails of Apple Icon Image files (.icns) with it:
+of the pictures an icon holds it takes the smallest one that fills the
+thumbnail, else the largest, and scales it down, never up.
+
+Without it KDE's generic image thumbnailer shows an icon's first
+picture, often its 16 x 16 one, enlarged.")
 
 set(CPACK_SOURCE_GENERATOR TXZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
@@ -129,3 +157,4 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
 include(CPack)
 cpack_add_component(plugin DISPLAY_NAME "Qt ${QT_MAJOR_VERSION} plugin")
 cpack_add_component(tool DISPLAY_NAME "vorlix tool")
+cpack_add_component(kiothumbnail DISPLAY_NAME "KDE thumbnailer")

@@ -7,6 +7,7 @@
 #include "vorlixhandler_p.h"
 
 #include "family.h"
+#include "picker.h"
 #include "picture.h"
 #include "subtype.h"
 #include "typecode.h"
@@ -72,20 +73,37 @@ bool VorlixHandler::read(QImage *image)
         qCWarning(lcIcns, "%s", IcnsWarning::NotParsed);
         return false;
     }
-    return readPicture(device(), m_index, m_currentIndex, image) && !image->isNull();
+    // A program that wants a size and has chosen no picture gets the one that serves
+    // that size best; the current picture stays what it was.
+    int n = m_currentIndex;
+    const int best = m_scaledSize.isValid() && !m_pictureChosen
+        ? bestPicture(device(), m_index, m_scaledSize)
+        : -1;
+    if (best >= 0)
+        n = best;
+    if (!readPicture(device(), m_index, n, image) || image->isNull())
+        return false;
+    if (m_scaledSize.isValid())
+        *image = scaledPicture(*image, m_scaledSize);
+    return true;
 }
 
 bool VorlixHandler::supportsOption(ImageOption option) const
 {
-    // Size and ImageFormat let a program pick the picture it wants before decoding any.
+    // Size and ImageFormat let a program pick the picture it wants before decoding any;
+    // ScaledSize lets it say what size it wants.
     return option == SubType || option == SupportedSubTypes || option == Size
-        || option == ImageFormat;
+        || option == ImageFormat || option == ScaledSize;
 }
 
 void VorlixHandler::setOption(ImageOption option, const QVariant &value)
 {
     if (option == SubType)
         m_writeType = value.toByteArray();
+    if (option == ScaledSize) {
+        const QSize size = value.toSize();
+        m_scaledSize = size.isValid() && !size.isEmpty() ? size : QSize();
+    }
 }
 
 QVariant VorlixHandler::option(ImageOption option) const
@@ -95,6 +113,8 @@ QVariant VorlixHandler::option(ImageOption option) const
     // What can be written needs no device.
     if (option == SupportedSubTypes)
         return QVariant::fromValue(writableTypes());
+    if (option == ScaledSize)
+        return m_scaledSize;
     if (!ensureScanned())
         return {};
     const int count = imageCount();
@@ -127,7 +147,13 @@ bool VorlixHandler::jumpToImage(int imageNumber)
     if (imageNumber < 0 || imageNumber >= count)
         return false;
     m_currentIndex = imageNumber;
+    m_pictureChosen = true;
     return true;
+}
+
+int VorlixHandler::currentImageNumber() const
+{
+    return m_currentIndex;
 }
 
 bool VorlixHandler::jumpToNextImage()

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QImageIOHandler>
+#include <QSize>
 
 class VorlixHandler : public QImageIOHandler
 {
@@ -38,6 +39,7 @@ public:
     bool jumpToNextImage() override;
     bool jumpToImage(int imageNumber) override;
     int imageCount() const override;
+    int currentImageNumber() const override;
 
     static bool canRead(QIODevice *device);
 
@@ -63,6 +65,11 @@ private:
     // The type code asked for on writing (QImageWriter::setSubType); empty for the
     // type that follows from the picture's size.
     QByteArray m_writeType;
+    // The size a program wants its pictures at (ScaledSize); invalid for none. Until
+    // the program chooses a picture itself, read() serves that size with the picture
+    // that fits it best.
+    QSize m_scaledSize;
+    bool m_pictureChosen = false;
 };
 
 #endif

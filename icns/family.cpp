@@ -176,9 +176,10 @@ QByteArray pngPayload(const QImage &argb)
     return withoutResolution(png, srgb);
 }
 
-// The red, green and blue planes of a classic picture. Readers take a payload whose
-// first byte is zero to begin with four bytes to skip (the lead-in "it32" has), so
-// any other payload must not begin with a zero header, a literal run of one.
+// The red, green and blue planes of a classic picture. Only "it32" has the four-byte
+// lead-in, but some readers skip four bytes of any payload whose first byte is zero;
+// so that they read these files right too, no other payload begins with a zero
+// header, a literal run of one.
 QByteArray classicPlanes(const QImage &argb, bool leadIn)
 {
     const QVector<QByteArray> colour = planes(argb, { 16, 8, 0 });

@@ -8,8 +8,13 @@
 #include "jpeg2000.h"
 #include "picturelimits.h"
 
+#include <QtEndian>
+
 #ifdef VORLIX_HAVE_OPENJPEG
 #include <QThread>
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+#include <QColorSpace>
+#endif
 
 #include <openjpeg.h>
 #endif
@@ -80,6 +85,25 @@ inline uchar scaleSample(OPJ_INT32 value, int precision)
     return uchar((value * 255 + top / 2) / top);
 }
 
+// Qt reads ICC profiles from 5.14 on. A profile without the header that every ICC
+// profile starts with (128 bytes: its size first, the signature "acsp" at byte 36)
+// is not given to Qt, which would only warn about it.
+void setColourSpace(QImage *image, const QByteArray &profile)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+    const auto *p = reinterpret_cast<const uchar *>(profile.constData());
+    if (profile.size() < 128 || qFromBigEndian<quint32>(p) > quint32(profile.size())
+        || memcmp(p + 36, "acsp", 4) != 0)
+        return;
+    const QColorSpace space = QColorSpace::fromIccProfile(profile);
+    if (space.isValid())
+        image->setColorSpace(space);
+#else
+    Q_UNUSED(image);
+    Q_UNUSED(profile);
+#endif
+}
+
 struct Codec
 {
     opj_codec_t *codec = nullptr;
@@ -96,14 +120,26 @@ struct Codec
     }
 };
 
-void fillPicture(QImage &result, const opj_image_t *image, int width, int height)
+// Colours stored multiplied by their alpha, made straight; a colour above its alpha
+// (which no such picture should hold) is taken as the alpha.
+QRgb straightened(QRgb pixel)
+{
+    const int alpha = qAlpha(pixel);
+    return qUnpremultiply(qRgba(
+        qMin(qRed(pixel), alpha), qMin(qGreen(pixel), alpha), qMin(qBlue(pixel), alpha), alpha));
+}
+
+void fillPicture(QImage &result, const opj_image_t *image, const Jpeg2000Channels &channels,
+    int width, int height)
 {
     const int count = int(image->numcomps);
     const int precision = int(image->comps[0].prec);
-    const OPJ_INT32 *c0 = image->comps[0].data;
-    const OPJ_INT32 *c1 = count > 1 ? image->comps[1].data : nullptr;
-    const OPJ_INT32 *c2 = count > 2 ? image->comps[2].data : nullptr;
-    const OPJ_INT32 *c3 = count > 3 ? image->comps[3].data : nullptr;
+    const auto data
+        = [&](int k) { return k < count ? image->comps[channels.component[k]].data : nullptr; };
+    const OPJ_INT32 *c0 = data(0);
+    const OPJ_INT32 *c1 = data(1);
+    const OPJ_INT32 *c2 = data(2);
+    const OPJ_INT32 *c3 = data(3);
     // 8-bit samples are taken as they are when all of a pixel's lie in 0-255, as in
     // any stream that decodes cleanly; one mask test checks all four samples.
     const bool eightBit = precision == 8;
@@ -130,6 +166,10 @@ void fillPicture(QImage &result, const opj_image_t *image, int width, int height
             else
                 line[x] = qRgba(scaleSample(red, precision), scaleSample(green, precision),
                     scaleSample(blue, precision), c3 ? scaleSample(alpha, precision) : 255);
+        }
+        if (channels.premultiplied) {
+            for (int x = 0; x < width; ++x)
+                line[x] = straightened(line[x]);
         }
     }
 }
@@ -181,6 +221,9 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
 
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
+    // The components come as the codestream holds them: the channel definitions are
+    // applied below, by jpeg2000Channels (palettes are refused above).
+    parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
     if (!opj_setup_decoder(c.codec, &parameters))
         return QImage();
     // The code blocks of a tile decode in parallel. From 128 x 128 pixels on, four
@@ -207,9 +250,8 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
             || int(component.prec) != header.precision)
             return QImage();
     }
-    if (image->icc_profile_buf && image->icc_profile_len > 0)
-        return QImage();
-    fillPicture(result, image, int(header.width), int(header.height));
+    fillPicture(result, image, jpeg2000Channels(header), int(header.width), int(header.height));
+    setColourSpace(&result, header.iccProfile);
     return result;
 }
 

@@ -18,7 +18,8 @@ struct Jpeg2000Header
         Unspecified, // a bare codestream, or a JP2 without a colour box
         Srgb,
         Grey,
-        Other, // sYCC, CMYK, any other enumerated space, or an ICC profile
+        IccProfile, // an ICC profile (colour box methods 2 and 3)
+        Other, // sYCC, CMYK, any other enumerated space or colour box method
     };
 
     bool valid = false; // the image and tile size marker was found and is consistent
@@ -32,8 +33,26 @@ struct Jpeg2000Header
     bool subsampled = false; // some component is sampled on a coarser grid
     quint64 tileCount = 0;
     ColourSpace colourSpace = Unspecified;
+    QByteArray iccProfile; // the profile of an IccProfile colour box, as stored
     bool hasPalette = false; // JP2 palette box: indexed colour
+    // The channel definition box ("cdef"), when there is one: for each channel the
+    // component number, the type (0 colour, 1 opacity, 2 premultiplied opacity) and
+    // the association (1, 2, 3: the colour it is; 0: the whole picture), as stored.
+    QByteArray channelDefinitions;
 };
+
+// Which component holds what in a picture of these components: the colours (grey,
+// or red, green and blue) first, then the alpha where there is one. Where the
+// channel definitions name one opacity component of a picture of 2 or 4 components,
+// that one is the alpha and the others are the colours in the order of their
+// associations; otherwise the components are taken in their order, the last as
+// alpha in pictures of 2 and 4.
+struct Jpeg2000Channels
+{
+    int component[4] = { 0, 1, 2, 3 };
+    bool premultiplied = false; // the colours are stored multiplied by the alpha
+};
+Jpeg2000Channels jpeg2000Channels(const Jpeg2000Header &header);
 
 // The first bytes of a JPEG 2000 stream in either form.
 bool isJpeg2000Stream(const QByteArray &head);
@@ -61,8 +80,10 @@ QImage::Format jpeg2000Format(const Jpeg2000Header &header);
 bool haveOpenJpeg();
 
 // Decodes a whole stream through OpenJPEG: 4 components (or 2, grey and alpha) as
-// ARGB32, 3 as RGB32, 1 as Grayscale8, samples scaled to 8 bits. Layouts outside
-// those, colour spaces other than sRGB or grey, and streams whose decoding would need
+// ARGB32, 3 as RGB32, 1 as Grayscale8, samples scaled to 8 bits. An ICC profile that
+// Qt reads becomes the picture's colour space; one it cannot read leaves the picture
+// without. Layouts outside those, enumerated colour spaces other than sRGB or grey,
+// and streams whose decoding would need
 // more than maxBytes of pixels and working memory give a null image; tooLarge tells
 // that last case apart. Null as well in a build without OpenJPEG. threads is the
 // number of the codec's decoding threads; the default picks by the picture's size.

@@ -10,6 +10,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr char BoxSignature[12] = { 0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', '\x87', '\n' };
@@ -89,21 +92,78 @@ void readHeaderBoxes(const uchar *data, qint64 size, Jpeg2000Header *header)
         const quint32 type = be32(data + pos + 4);
         if (length < 8 || qint64(length) > size - pos)
             return;
+        // The colour box: method, precedence and approximation, then for method 1 an
+        // enumerated colour space, for methods 2 (a restricted ICC profile) and 3
+        // (any ICC profile) the profile. Only the first colour box counts.
         if (type == boxType("colr") && !colourSeen && length >= 11) {
             colourSeen = true;
             const uchar method = data[pos + 8];
             const quint32 space = method == 1 && length >= 15 ? be32(data + pos + 11) : 0;
-            header->colourSpace = space == 16 ? Jpeg2000Header::Srgb
-                : space == 17                 ? Jpeg2000Header::Grey
-                                              : Jpeg2000Header::Other;
+            if (method == 2 || method == 3) {
+                header->colourSpace = Jpeg2000Header::IccProfile;
+                header->iccProfile
+                    = QByteArray(reinterpret_cast<const char *>(data + pos + 11), int(length - 11));
+            } else {
+                header->colourSpace = space == 16 ? Jpeg2000Header::Srgb
+                    : space == 17                 ? Jpeg2000Header::Grey
+                                                  : Jpeg2000Header::Other;
+            }
         } else if (type == boxType("pclr")) {
             header->hasPalette = true;
+        } else if (type == boxType("cdef") && length >= 10) {
+            // A count, then that many channels of three 16-bit numbers each.
+            const qint64 count = be16(data + pos + 8);
+            if (qint64(length) == 10 + 6 * count)
+                header->channelDefinitions
+                    = QByteArray(reinterpret_cast<const char *>(data + pos + 10), int(6 * count));
         }
         pos += qint64(length);
     }
 }
 
 } // namespace
+
+Jpeg2000Channels jpeg2000Channels(const Jpeg2000Header &header)
+{
+    Jpeg2000Channels channels;
+    const int count = header.components;
+    const QByteArray &definitions = header.channelDefinitions;
+    if (count != 2 && count != 4)
+        return channels;
+    const auto *d = reinterpret_cast<const uchar *>(definitions.constData());
+    int alpha = -1;
+    bool premultiplied = false;
+    // Each component's association; components that no channel names come last.
+    int association[4] = { 0x10000, 0x10000, 0x10000, 0x10000 };
+    for (int i = 0; i + 6 <= definitions.size(); i += 6) {
+        const quint32 component = be16(d + i), type = be16(d + i + 2);
+        if (component >= quint32(count))
+            continue;
+        if (type == 1 || type == 2) {
+            // Two opacity components name no layout of these pictures.
+            if (alpha >= 0 && alpha != int(component))
+                return channels;
+            alpha = int(component);
+            premultiplied = type == 2;
+        } else {
+            association[component] = int(be16(d + i + 4));
+        }
+    }
+    if (alpha < 0)
+        return channels;
+    int colours[3];
+    int found = 0;
+    for (int c = 0; c < count; ++c)
+        if (c != alpha)
+            colours[found++] = c;
+    std::stable_sort(
+        colours, colours + found, [&](int a, int b) { return association[a] < association[b]; });
+    for (int k = 0; k < found; ++k)
+        channels.component[k] = colours[k];
+    channels.component[found] = alpha;
+    channels.premultiplied = premultiplied;
+    return channels;
+}
 
 bool jpeg2000ExceedsLimit(const Jpeg2000Header &header, qint64 maxBytes)
 {

@@ -147,8 +147,10 @@ QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &m
     } else {
         image.fill(qRgb(0, 0, 0));
     }
-    // An optional four-byte lead-in comes first, then the red, green and blue planes.
-    if (data.peek() == 0)
+    // The red, green and blue planes follow one another. The 128-pixel pictures
+    // ("it32") may open with a four-byte lead-in, there when the first byte is 0;
+    // in every other group a first byte of 0 heads a literal run of one value.
+    if (entry.group == 't' && data.peek() == 0)
         data.skip(4);
     static const int shifts[3] = { 16, 8, 0 };
     // The alpha is in place already, opaque or the mask's.

@@ -17,6 +17,10 @@ vorlix_install_missing() {
 }
 
 VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-tools libopenjp2-7-dev pkg-config cmake g++ make)
+# The KDE thumbnailer builds against KIO's development files; its test runs a real
+# KIO::PreviewJob, whose thumbnail worker comes with kio-extras. Neither brings a Qt
+# image plugin for icons.
+VORLIX_KDE_PACKAGES=(libkf5kio-dev kio-extras)
 # The benchmarks read side by side with gdk-pixbuf where it is there (bench_compare).
 VORLIX_BENCH_PACKAGES=(libgdk-pixbuf-2.0-dev)
 # The sanitizer runs and the fuzzer build with clang and its fuzzer runtime.

@@ -2,12 +2,14 @@
 # SPDX-FileCopyrightText: 2026 The Vorlix authors
 # SPDX-License-Identifier: MIT
 # Makes the Debian packages into one folder (default: build-deb): the Qt 5 plugin
-# package from a Qt 5 build, the Qt 6 plugin package and the vorlix tool package from
-# a Qt 6 build. Install them with: sudo apt install ./build-deb/*.deb
+# package and the KDE thumbnailer package from a Qt 5 build, the Qt 6 plugin package
+# and the vorlix tool package from a Qt 6 build. Install them with:
+# sudo apt install ./build-deb/*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_PACKAGE_BUILD_PACKAGES[@]}"
+vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_KDE_PACKAGES[@]}" \
+    "${VORLIX_PACKAGE_BUILD_PACKAGES[@]}"
 
 out=${1:-build-deb}
 mkdir -p "$out"

@@ -3,12 +3,14 @@
 # SPDX-License-Identifier: MIT
 # Makes the Debian packages (scripts/packages.sh) and checks them as a user gets them:
 # what each one holds and needs, and that Qt 5 and Qt 6 programs read and write icon
-# files with the plugins unpacked from them, the unpacked tool with its own plugin.
+# files with the plugins unpacked from them, the unpacked tool with its own plugin,
+# and that the thumbnailers make thumbnails as KDE and the other file managers ask.
 # Run by scripts/test.sh where dpkg-deb is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_PACKAGE_BUILD_PACKAGES[@]}" man-db
+vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_KDE_PACKAGES[@]}" \
+    "${VORLIX_PACKAGE_BUILD_PACKAGES[@]}" man-db
 
 out=${1:-build-deb}
 bash scripts/packages.sh "$out"
@@ -31,14 +33,15 @@ for qt in 5 6; do
     deb[$qt]=$out/qt$qt-image-formats-plugin-vorlix_${version}_$arch.deb
 done
 deb[tool]=$out/vorlix_${version}_$arch.deb
+deb[kio]=$out/kde-thumbnailer-vorlix_${version}_$arch.deb
 plugins[5]=$(/usr/lib/qt5/bin/qmake -query QT_INSTALL_PLUGINS)
 plugins[6]=$(qmake6 -query QT_INSTALL_PLUGINS)
-[ "$(ls "$out"/*.deb | wc -l)" -eq 3 ] || fail "expected three packages in $out: $(ls "$out")"
+[ "$(ls "$out"/*.deb | wc -l)" -eq 4 ] || fail "expected four packages in $out: $(ls "$out")"
 
 # Contents: each file where it belongs, nothing outside /usr or under /usr/local,
-# no file in two packages, so that all three install side by side.
+# no file in two packages, so that all four install side by side.
 files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./|/|'; }
-for key in 5 6 tool; do
+for key in 5 6 tool kio; do
     [ -f "${deb[$key]}" ] || { fail "missing ${deb[$key]}"; continue; }
     files "${deb[$key]}" >"$work/$key.files"
     grep -v '^/usr/' "$work/$key.files" && fail "$(basename "${deb[$key]}"): files outside /usr"
@@ -50,9 +53,11 @@ for qt in 5 6; do
     grep -qx "${plugins[$qt]}/imageformats/libvorlix.so" "$work/$qt.files" ||
         fail "Qt $qt package: no plugin at ${plugins[$qt]}/imageformats"
 done
-for path in /usr/bin/vorlix /usr/share/man/man1/vorlix.1.gz; do
+for path in /usr/bin/vorlix /usr/share/man/man1/vorlix.1.gz /usr/share/thumbnailers/vorlix.thumbnailer; do
     grep -qx "$path" "$work/tool.files" || fail "tool package: no $path"
 done
+grep -qx "${plugins[5]}/kf5/thumbcreator/vorlixthumbnail.so" "$work/kio.files" ||
+    fail "KDE thumbnailer package: no thumbnailer at ${plugins[5]}/kf5/thumbcreator"
 duplicates=$(sort "$work"/*.files | uniq -d)
 [ -z "$duplicates" ] || fail "files in two packages: $duplicates"
 
@@ -62,30 +67,33 @@ depends() { dpkg-deb -f "${deb[$1]}" Depends; }
 [[ "$(depends 5)" == *libqt5gui5* && "$(depends 5)" != *libqt6* ]] || fail "Qt 5 plugin depends: $(depends 5)"
 [[ "$(depends 6)" == *libqt6gui6* && "$(depends 6)" != *libqt5* ]] || fail "Qt 6 plugin depends: $(depends 6)"
 [[ "$(depends tool)" == *"qt6-image-formats-plugin-vorlix (= $version)"* ]] || fail "tool depends: $(depends tool)"
+[[ "$(depends kio)" == *"qt5-image-formats-plugin-vorlix (= $version)"* && "$(depends kio)" == *libkf5kiogui5* &&
+    "$(depends kio)" != *libqt6* ]] || fail "KDE thumbnailer depends: $(depends kio)"
 
 # apt, simulating, finds every dependency among what the build installed already.
-simulation=$(apt-get -s install "${deb[5]}" "${deb[6]}" "${deb[tool]}" 2>&1) || true
-grep -q '^0 upgraded, 3 newly installed, 0 to remove' <<<"$simulation" ||
-    fail "apt would not install just the three packages: $(grep -v '^Inst\|^Conf' <<<"$simulation" | tail -5)"
+simulation=$(apt-get -s install "${deb[5]}" "${deb[6]}" "${deb[tool]}" "${deb[kio]}" 2>&1) || true
+grep -q '^0 upgraded, 4 newly installed, 0 to remove' <<<"$simulation" ||
+    fail "apt would not install just the four packages: $(grep -v '^Inst\|^Conf' <<<"$simulation" | tail -5)"
 
-# dpkg installs all three into an empty root side by side, and removing them leaves
+# dpkg installs all four into an empty root side by side, and removing them leaves
 # nothing behind.
 dpkg_root=$work/dpkg-root
 mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
 touch "$dpkg_root/var/lib/dpkg/status"
 in_root() { dpkg --root="$dpkg_root" --log=/dev/null --force-not-root --force-depends "$@" >/dev/null 2>&1; }
-in_root -i "${deb[5]}" "${deb[6]}" "${deb[tool]}" || fail "dpkg does not install the three packages together"
-in_root -P vorlix qt5-image-formats-plugin-vorlix qt6-image-formats-plugin-vorlix || fail "dpkg does not remove them"
+in_root -i "${deb[5]}" "${deb[6]}" "${deb[tool]}" "${deb[kio]}" || fail "dpkg does not install the four packages together"
+in_root -P kde-thumbnailer-vorlix vorlix qt5-image-formats-plugin-vorlix qt6-image-formats-plugin-vorlix ||
+    fail "dpkg does not remove them"
 left=$(cd "$dpkg_root" && find . -mindepth 1 -not -path './var*')
 [ -z "$left" ] || fail "left after removal: $left"
 
-# Unpacked side by side into one root, as installing all three would lay them out.
+# Unpacked side by side into one root, as installing all four would lay them out.
 root=$work/root
-for key in 5 6 tool; do
+for key in 5 6 tool kio; do
     dpkg -x "${deb[$key]}" "$root"
 done
 for binary in "$root${plugins[5]}/imageformats/libvorlix.so" "$root${plugins[6]}/imageformats/libvorlix.so" \
-    "$root/usr/bin/vorlix"; do
+    "$root/usr/bin/vorlix" "$root${plugins[5]}/kf5/thumbcreator/vorlixthumbnail.so"; do
     file -b "$binary" | grep -q ', stripped' || fail "$binary is not stripped"
     readelf -d "$binary" | grep -qE '\((RPATH|RUNPATH)\)' && fail "$binary has a run path"
 done
@@ -132,6 +140,49 @@ elif ! loads_unpacked_plugin "$work/tool.log"; then
 fi
 env -u QT_PLUGIN_PATH "$tool" info "$work/qt5.icns" "$work/qt6.icns" "$work/tool.icns" >/dev/null ||
     fail "tool info on the written files"
+
+# The thumbnailer file's Exec line, run as a file manager runs it: the tool found on
+# PATH as TryExec names it, %s, %i and %o filled in. IDLE's classic icon gives its
+# 128 px picture (it32), not the 16 px one that comes first.
+thumbnailer=$root/usr/share/thumbnailers/vorlix.thumbnailer
+idle=$corpus/classic-python-idle.icns
+[ -f "$idle" ] || idle=$work/qt5.icns
+exec_line=$(sed -n 's/^Exec=//p' "$thumbnailer")
+try_exec=$(sed -n 's/^TryExec=//p' "$thumbnailer")
+PATH=$root/usr/bin:$PATH command -v "$try_exec" | grep -qx "$root/usr/bin/vorlix" || fail "TryExec $try_exec not found"
+read -r -a words <<<"$exec_line"
+for i in "${!words[@]}"; do
+    case ${words[$i]} in
+    %s) words[$i]=256 ;;
+    %i) words[$i]=$idle ;;
+    %o) words[$i]=$work/thumbnail.png ;;
+    esac
+done
+if ! env -u QT_PLUGIN_PATH PATH="$root/usr/bin:$PATH" "${words[@]}" >"$work/thumbnail.out" 2>&1; then
+    fail "thumbnailer Exec line: $(cat "$work/thumbnail.out")"
+else
+    expected="PNG image data, 128 x 128"
+    [ "$idle" = "$work/qt5.icns" ] && expected="PNG image data"
+    file -b "$work/thumbnail.png" | grep -q "$expected" || fail "thumbnail: $(file -b "$work/thumbnail.png")"
+fi
+
+# KDE's PreviewJob, as Dolphin runs it, gets the unpacked thumbnailer's thumbnail (its
+# worker runs headless, started without a session, with a cache of its own).
+probe=$work/probe-qt5
+if [ -x "$probe/previewjob" ]; then
+    if ! QT_PLUGIN_PATH=$root${plugins[5]} QT_QPA_PLATFORM=offscreen KDE_FORK_SLAVES=1 \
+        XDG_CACHE_HOME=$work/xdg/cache XDG_CONFIG_HOME=$work/xdg/config \
+        "$probe/previewjob" "$idle" 256 >"$work/preview.out" 2>"$work/preview.log"; then
+        fail "PreviewJob: $(grep previewjob: "$work/preview.log")"
+    else
+        grep -qx "thumbnailer $root${plugins[5]}/kf5/thumbcreator/vorlixthumbnail.so" "$work/preview.out" ||
+            fail "PreviewJob does not find the unpacked thumbnailer: $(cat "$work/preview.out")"
+        [ "$idle" = "$work/qt5.icns" ] || grep -qx "preview 128x128" "$work/preview.out" ||
+            fail "PreviewJob preview: $(cat "$work/preview.out")"
+    fi
+else
+    fail "no PreviewJob probe: KIO's development files missing"
+fi
 
 # The manual page formats without a warning.
 if ! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l -P cat "$root/usr/share/man/man1/vorlix.1.gz" >"$work/man.txt" 2>"$work/man.err" ||

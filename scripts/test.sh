@@ -13,7 +13,7 @@ if [ "${CI:-}" = true ] || [ "${1:-}" = --all ]; then
     all=true
 fi
 
-packages=("${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_BENCH_PACKAGES[@]}")
+packages=("${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_KDE_PACKAGES[@]}" "${VORLIX_BENCH_PACKAGES[@]}")
 $all && packages+=("${VORLIX_FUZZ_PACKAGES[@]}")
 vorlix_install_missing "${packages[@]}"
 

@@ -54,6 +54,7 @@ inline IconEntry makeEntry(const QByteArray &type, quint32 width, quint32 height
     IconEntry e;
     e.ostype = osTypeFromBytes(type);
     e.variant = variant;
+    e.group = splitTypeCode(e.ostype).group;
     e.width = width;
     e.height = height;
     e.depth = depth;

@@ -10,6 +10,7 @@
 #include "handlersupport.h"
 #include "jpeg2000.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QJsonArray>
@@ -112,6 +113,7 @@ private slots:
             { "classic-basiliskii-2008.icns", { 3, {} } },
             { "classic-ih32only-rbsplitview.icns", { 2, {} } },
             { "classic-it32only-transmission-doc.icns", { 1, {} } },
+            { "classic-leadingLiteral-libreoffice-calc.icns", { 4, {} } },
             { "classic-nv-soviet.icns", { 13, {} } },
             { "classic-python-idle.icns", { 7, {} } },
             { "classic-transmission-2007.icns", { 13, {} } },
@@ -127,7 +129,9 @@ private slots:
             { "fixture-rustIcns-ic12-jp2.icns", { 1, {} } },
             { "fixture-rustIcns-icm4.icns", { 2, {} } },
             { "fixture-rustIcns-icm8.icns", { 2, {} } },
+            { "jp2-brokenIcc-seamonkey.icns", { 7, {} } },
             { "jp2-flycut-2011.icns", { 9, {} } },
+            { "jp2-icc-wireshark.icns", { 10, {} } },
             { "jp2-nv-2011.icns", { 15, {} } },
             { "jp2-openinterminal-ic09only.icns", { 1, {} } },
             { "jp2-pillow3.icns", { 8, {} } },
@@ -335,6 +339,15 @@ private slots:
             { "fixture-rustIcns-icm8.icns", "icm8", 10, 1, 0xff99cc33 },
             { "fixture-rustIcns-icm8.icns", "icm8", 8, 6, 0xff66cc33 },
             { "fixture-rustIcns-icm8.icns", "icm8", 0, 0, 0x00000000 },
+            // The is32 payload opens with a literal run of one value (00 FF), then a
+            // repeat (86 18).
+            { "classic-leadingLiteral-libreoffice-calc.icns", "is32", 0, 0, 0x00ffffff },
+            { "classic-leadingLiteral-libreoffice-calc.icns", "is32", 8, 8, 0xff148402 },
+            { "classic-leadingLiteral-libreoffice-calc.icns", "is32", 13, 5, 0xd7158f03 },
+            { "classic-leadingLiteral-libreoffice-calc.icns", "is32", 3, 12, 0xffe3e3e3 },
+            { "classic-leadingLiteral-libreoffice-calc.icns", "il32", 8, 16, 0xff148302 },
+            { "classic-leadingLiteral-libreoffice-calc.icns", "ih32", 12, 24, 0xff148402 },
+            { "classic-leadingLiteral-libreoffice-calc.icns", "it32", 32, 64, 0xff159003 },
             { "fixture-rustIcns-ICON.icns", "ICON", 0, 0, 0xff000000 },
             { "fixture-rustIcns-ICON.icns", "ICON", 23, 1, 0xffffffff },
             { "fixture-rustIcns-ICON.icns", "ICON", 16, 16, 0xff000000 },
@@ -358,6 +371,16 @@ private slots:
             { "jp2-tk-2012.icns", "ic08", 128, 128, 0xff6693cb },
             { "jp2-tk-2012.icns", "ic08", 195, 42, 0x16dce8f3 },
             { "jp2-tk-2012.icns", "ic08", 0, 0, 0x00000000 },
+            // JPEG 2000 with an ICC profile and channel definitions, and with a broken
+            // profile, as Pillow decodes the same streams.
+            { "jp2-icc-wireshark.icns", "ic07", 64, 64, 0xff003dc7 },
+            { "jp2-icc-wireshark.icns", "ic07", 0, 0, 0x00ffffff },
+            { "jp2-icc-wireshark.icns", "ic07", 20, 100, 0xff0f55e0 },
+            { "jp2-icc-wireshark.icns", "ic07", 100, 30, 0xff0449d8 },
+            { "jp2-brokenIcc-seamonkey.icns", "ic08", 128, 128, 0xff6bb5ff },
+            { "jp2-brokenIcc-seamonkey.icns", "ic08", 0, 0, 0x00000000 },
+            { "jp2-brokenIcc-seamonkey.icns", "ic08", 60, 200, 0xff1010e6 },
+            { "jp2-brokenIcc-seamonkey.icns", "ic08", 200, 60, 0xff151593 },
         };
         for (const Row &r : rows)
             QTest::addRow("%s %s (%d,%d)", r.name, r.subType, r.x, r.y)
@@ -383,6 +406,44 @@ private slots:
         const QImage image = reader.read();
         QVERIFY(!image.isNull());
         QCOMPARE(hexRgb(image.pixel(at)), hexRgb(argb));
+    }
+
+    // The ICC profile of a JPEG 2000 stream's colour box is its picture's colour space:
+    // the 1960 bytes of the profile as stored, or none where Qt cannot read it.
+    void jpeg2000ColourSpaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("profileBytes");
+        QTest::newRow("restricted ICC profile") << "jp2-icc-wireshark.icns" << 1960;
+        QTest::newRow("one-byte profile") << "jp2-brokenIcc-seamonkey.icns" << 0;
+    }
+    void jpeg2000ColourSpaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, profileBytes);
+        if (!haveOpenJpeg())
+            QSKIP("JPEG 2000 is read through OpenJPEG, which this build lacks");
+        const QString path = corpusFile(name);
+        const QVector<IconEntry> entries = indexOf(path);
+        QImageReader reader(path);
+        int streams = 0;
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).dataFormat != IconEntry::FormatJpeg2000)
+                continue;
+            ++streams;
+            const QByteArray stream
+                = bytesAt(path, entries.at(i).dataOffset, entries.at(i).dataLength);
+            // The colour box follows the signature, file type and image header boxes.
+            const int colour = stream.indexOf("colr");
+            QVERIFY(colour > 0);
+            const QByteArray profile = stream.mid(colour + 7, profileBytes);
+            QVERIFY(reader.jumpToImage(i));
+            const QImage image = reader.read();
+            QVERIFY(!image.isNull());
+            QCOMPARE(image.colorSpace().isValid(), profileBytes > 0);
+            QCOMPARE(image.colorSpace().iccProfile(), profileBytes > 0 ? profile : QByteArray());
+        }
+        QVERIFY(streams > 0);
     }
 };
 

@@ -75,10 +75,12 @@ private slots:
         const QByteArrayList classic
             = split("ics# ics4 ics8 is32 ICN# icl4 icl8 il32 ich# ich4 ich8 ih32 it32"); // no ?8mk
         const QByteArrayList none;
-        auto row
-            = [](const char *file, const QByteArrayList &types, const QStringList &warnings = {}) {
-                  QTest::newRow(file) << QString::fromLatin1(file) << types << warnings;
-              };
+        QStringList listed;
+        auto row = [&listed](const char *file, const QByteArrayList &types,
+                       const QStringList &warnings = {}) {
+            QTest::newRow(file) << QString::fromLatin1(file) << types << warnings;
+            listed << QString::fromLatin1(file);
+        };
 
         row("classic-python-idle.icns", split("ics# is32 ICN# il32 ich# ih32 it32"));
         row("variant-odrp-python-BuildApplet.icns", classic + inVariant("odrp", classic));
@@ -88,6 +90,7 @@ private slots:
         row("classic-basiliskii-2008.icns", split("ICN# il32 it32"));
         row("classic-it32only-transmission-doc.icns", split("it32"));
         row("classic-ih32only-rbsplitview.icns", split("is32 ih32"));
+        row("classic-leadingLiteral-libreoffice-calc.icns", split("is32 il32 ih32 it32"));
         // Mini icons: 96 and 192 bytes are one 16x12 picture, "icm#" 48 bytes picture
         // and mask.
         row("fixture-rustIcns-icm4.icns", split("icm4 icm#"));
@@ -100,6 +103,9 @@ private slots:
         row("jp2-nv-2011.icns", classic + split("ic08 ic09"));
         row("jp2-openinterminal-ic09only.icns", split("ic09"));
         row("fixture-rustIcns-ic12-jp2.icns", split("ic12"));
+        // JPEG 2000 with ICC profiles in their colour boxes.
+        row("jp2-icc-wireshark.icns", split("ic08 ic10 ic13 ic09 ic12 ic07 il32 ic11 is32 ic14"));
+        row("jp2-brokenIcc-seamonkey.icns", split("is32 il32 ih32 it32 ic08 ic09 ic10"));
 
         // With a table of contents the order is the table's, which is the file's.
         row("modern-pillow2.icns", split("is32 il32 it32 ic08 ic09"));
@@ -138,6 +144,10 @@ private slots:
         // An AppleSingle wrapper: its first eight bytes are read as a block header whose
         // type code begins with a zero byte, and the block runs past the end.
         row("odd-appleSingle-alephone.icns", none, { noMatch("") });
+
+        // Every file of the corpus has its row.
+        listed.sort();
+        QCOMPARE(QDir(corpusDir()).entryList({ "*.icns" }, QDir::Files, QDir::Name), listed);
     }
 
     void index()

@@ -363,6 +363,7 @@ private slots:
 
     void runLength_data()
     {
+        QTest::addColumn<QByteArray>("type");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<QByteArray>("data");
@@ -374,23 +375,45 @@ private slots:
         const QByteArray planes = Icns::hex("05 112233445566 83 A0 80 0B 80 0C");
         const QImage planesImage = pixels(
             3, 2, { 0xff11a00b, 0xff22a00b, 0xff33a00b, 0xff44a00c, 0xff55a00c, 0xff66a00c });
-        QTest::newRow("no lead-in") << 3 << 2 << planes << planesImage << qint64(planes.size());
-        QTest::newRow("lead-in of zeros")
-            << 3 << 2 << Icns::hex("00000000") + planes << planesImage << qint64(planes.size() + 4);
-        QTest::newRow("lead-in starting with a zero")
-            << 3 << 2 << Icns::hex("00112233") + planes << planesImage << qint64(planes.size() + 4);
+        QTest::newRow("no lead-in")
+            << QByteArray("is32") << 3 << 2 << planes << planesImage << qint64(planes.size());
+        // Only the 128-pixel group has the four-byte lead-in, there when the first byte
+        // is 0; only that byte is looked at.
+        QTest::newRow("it32 without lead-in")
+            << QByteArray("it32") << 3 << 2 << planes << planesImage << qint64(planes.size());
+        QTest::newRow("it32 lead-in of zeros")
+            << QByteArray("it32") << 3 << 2 << Icns::hex("00000000") + planes << planesImage
+            << qint64(planes.size() + 4);
+        QTest::newRow("it32 lead-in starting with a zero")
+            << QByteArray("it32") << 3 << 2 << Icns::hex("00112233") + planes << planesImage
+            << qint64(planes.size() + 4);
+        // In the other groups a first byte of 0 heads a literal run of one value, as in
+        // real files: red FF, then a repeat of 7 (0x84) that stops at the plane's end.
+        const QByteArray literalFirst = Icns::hex("00 FF 84 18 83 B0 80 C0 80 C1");
+        const QImage literalFirstImage = pixels(
+            3, 2, { 0xffffb0c0, 0xff18b0c0, 0xff18b0c0, 0xff18b0c1, 0xff18b0c1, 0xff18b0c1 });
+        for (const char *type : { "is32", "il32", "ih32" })
+            QTest::addRow("%s starting with a literal run of one", type) << QByteArray(
+                type) << 3 << 2 << literalFirst << literalFirstImage << qint64(literalFirst.size());
+        // Four zero bytes are two literal runs of one 0 each.
+        QTest::newRow("is32 starting with four zero bytes")
+            << QByteArray("is32") << 3 << 2 << Icns::hex("0000 0000 03 A1A2A3A4 83 B0 80 C0 80 C1")
+            << pixels(
+                   3, 2, { 0xff00b0c0, 0xff00b0c0, 0xffa1b0c0, 0xffa2b0c1, 0xffa3b0c1, 0xffa4b0c1 })
+            << qint64(15);
 
         // A literal run of 10 begins 4 pixels before the end of the red plane: its 5th
         // value byte (0x85) is the green plane's first header, a repeat of 8 that stops
         // at the plane's end; its other values are blue's header and values.
         QTest::newRow("literal run past the plane's end")
-            << 3 << 2 << Icns::hex("01 1011 09 12131415 85 E0 05 313233343536 77")
+            << QByteArray("is32") << 3 << 2
+            << Icns::hex("01 1011 09 12131415 85 E0 05 313233343536 77")
             << pixels(
                    3, 2, { 0xff10e031, 0xff11e032, 0xff12e033, 0xff13e034, 0xff14e035, 0xff15e036 })
             << qint64(17);
         // A repeat run longer than the plane stops there too.
         QTest::newRow("repeat run past the plane's end")
-            << 3 << 2 << Icns::hex("FF40 FF50 FF60 AA")
+            << QByteArray("is32") << 3 << 2 << Icns::hex("FF40 FF50 FF60 AA")
             << pixelsOf(3, 2, [](int) { return 0xff405060; }) << qint64(6);
 
         // 16x16 planes: red two literal runs of 128 (0x7F), green the repeats of 130
@@ -403,7 +426,8 @@ private slots:
         for (int i = 128; i < 256; ++i)
             big += char(i);
         big += Icns::hex("FF 77 FB 88 80 01 00 02 FF 03 F7 04");
-        QTest::newRow("every kind of header") << 16 << 16 << big << pixelsOf(16, 16, [](int p) {
+        QTest::newRow("every kind of header") << QByteArray(
+            "is32") << 16 << 16 << big << pixelsOf(16, 16, [](int p) {
             const int blue = p < 3 ? 1 : p < 4 ? 2 : p < 134 ? 3 : 4;
             return qRgb(p, p < 130 ? 0x77 : 0x88, blue);
         }) << qint64(big.size());
@@ -411,17 +435,17 @@ private slots:
         // The file ends in the green plane: the green repeat of 4 is complete, the rest
         // of green and all of blue are never reached and stay 0.
         QTest::newRow("device ends between runs")
-            << 3 << 2 << Icns::hex("05 A1A2A3A4A5A6 81 B0")
+            << QByteArray("is32") << 3 << 2 << Icns::hex("05 A1A2A3A4A5A6 81 B0")
             << pixels(
                    3, 2, { 0xffa1b000, 0xffa2b000, 0xffa3b000, 0xffa4b000, 0xffa50000, 0xffa60000 })
             << qint64(9);
         // Inside a literal run: the missing values read as 0.
         QTest::newRow("device ends inside a run")
-            << 3 << 2 << Icns::hex("05 C1C2")
+            << QByteArray("is32") << 3 << 2 << Icns::hex("05 C1C2")
             << pixels(3, 2, { 0xffc10000, 0xffc20000, Black, Black, Black, Black }) << qint64(3);
         // A repeat header is the last byte: its value reads as 0.
         QTest::newRow("device ends after a header")
-            << 3 << 2 << Icns::hex("05 010203040506 FF")
+            << QByteArray("is32") << 3 << 2 << Icns::hex("05 010203040506 FF")
             << pixels(
                    3, 2, { 0xff010000, 0xff020000, 0xff030000, 0xff040000, 0xff050000, 0xff060000 })
             << qint64(8);
@@ -429,13 +453,14 @@ private slots:
 
     void runLength()
     {
+        QFETCH(QByteArray, type);
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(QByteArray, data);
         QFETCH(QImage, expected);
         QFETCH(qint64, endPosition);
         const ReadResult r = readEntry(data,
-            makeEntry("is32", width, height, 32, IconEntry::HoldsImage, IconEntry::FormatRle24));
+            makeEntry(type, width, height, 32, IconEntry::HoldsImage, IconEntry::FormatRle24));
         QVERIFY(r.ok);
         QCOMPARE(r.warnings, QStringList());
         QCOMPARE(r.image.format(), QImage::Format_RGB32);

@@ -10,6 +10,8 @@
 #include "jpeg2000.h"
 #include "jpeg2000encoder.h"
 
+#include <QColorSpace>
+
 namespace {
 
 QString compressedWarning(const char *type)
@@ -47,12 +49,17 @@ int eightBits(int value, int precision)
     return (value * 255 + top / 2) / top;
 }
 
-QImage expectedPicture(int w, int h, int components, int precision)
+// The picture of the encoder's samples; `order` names the component of each of the
+// colours and the alpha, in that order.
+QImage expectedPicture(int w, int h, int components, int precision, QVector<int> order = {})
 {
+    if (order.isEmpty())
+        order = { 0, 1, 2, 3 };
     return pixelsOf(w, h, [=](int p) {
         const int x = p % w, y = p / w;
-        const auto v
-            = [&](int c) { return eightBits(jpeg2000Sample(x, y, c, precision), precision); };
+        const auto v = [&](int k) {
+            return eightBits(jpeg2000Sample(x, y, order.at(k), precision), precision);
+        };
         switch (components) {
         case 1:
             return qRgb(v(0), v(0), v(0));
@@ -63,6 +70,51 @@ QImage expectedPicture(int w, int h, int components, int precision)
         }
         return qRgba(v(0), v(1), v(2), v(3));
     });
+}
+
+quint32 be32At(const QByteArray &bytes, int at)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+// A JP2 stream with the boxes of its header box replaced: `colour` for the colour
+// box and `channels` for the channel definitions, each dropped when empty.
+QByteArray withHeaderBoxes(
+    const QByteArray &stream, const QByteArray &colour, const QByteArray &channels)
+{
+    QByteArray out;
+    int pos = 12;
+    out += stream.left(pos);
+    while (pos + 8 <= stream.size()) {
+        const int length = int(be32At(stream, pos));
+        const QByteArray type = stream.mid(pos + 4, 4);
+        if (type != "jp2h") {
+            out += stream.mid(pos, length);
+        } else {
+            QByteArray content;
+            for (int at = pos + 8; at < pos + length;) {
+                const int inner = int(be32At(stream, at));
+                const QByteArray innerType = stream.mid(at + 4, 4);
+                if (innerType == "ihdr")
+                    content += stream.mid(at, inner) + colour + channels;
+                at += inner;
+            }
+            out += box("jp2h", content);
+        }
+        pos += length;
+    }
+    return out;
+}
+
+// A channel definition box: for each channel its component, type and association.
+QByteArray channelBox(const QVector<QVector<int>> &channels)
+{
+    QByteArray content = Icns::be32(quint32(channels.size())).mid(2);
+    for (const QVector<int> &c : channels)
+        for (int n : c)
+            content += Icns::be32(quint32(n)).mid(2);
+    return box("cdef", content);
 }
 
 } // namespace
@@ -85,7 +137,8 @@ private slots:
 
         const QByteArray cs = Icns::codestreamHeader(300, 200, 3);
         const int unspecified = Jpeg2000Header::Unspecified, srgb = Jpeg2000Header::Srgb,
-                  grey = Jpeg2000Header::Grey, other = Jpeg2000Header::Other;
+                  grey = Jpeg2000Header::Grey, icc = Jpeg2000Header::IccProfile,
+                  other = Jpeg2000Header::Other;
         QTest::newRow("codestream")
             << cs << true << false << QSize(300, 200) << 3 << unspecified << false << quint64(1);
         QTest::newRow("codestream in tiles")
@@ -105,9 +158,20 @@ private slots:
                                    << QSize(300, 200) << 3 << grey << false << quint64(1);
         QTest::newRow("jp2, sYCC") << jp2Boxes(cs, enumeratedColour(18)) << true << true
                                    << QSize(300, 200) << 3 << other << false << quint64(1);
-        QTest::newRow("jp2, ICC profile")
+        QTest::newRow("jp2, restricted ICC profile")
             << jp2Boxes(cs, box("colr", Icns::hex("020000") + Icns::bytes(40))) << true << true
+            << QSize(300, 200) << 3 << icc << false << quint64(1);
+        QTest::newRow("jp2, any ICC profile")
+            << jp2Boxes(cs, box("colr", Icns::hex("030000") + Icns::bytes(40))) << true << true
+            << QSize(300, 200) << 3 << icc << false << quint64(1);
+        QTest::newRow("jp2, vendor colour method")
+            << jp2Boxes(cs, box("colr", Icns::hex("040000") + Icns::bytes(40))) << true << true
             << QSize(300, 200) << 3 << other << false << quint64(1);
+        // Only the first colour box counts.
+        QTest::newRow("jp2, sRGB before an ICC profile")
+            << jp2Boxes(
+                   cs, enumeratedColour(16) + box("colr", Icns::hex("020000") + Icns::bytes(40)))
+            << true << true << QSize(300, 200) << 3 << srgb << false << quint64(1);
         QTest::newRow("jp2, palette")
             << jp2Boxes(cs, enumeratedColour(16) + box("pclr", Icns::bytes(12))) << true << true
             << QSize(300, 200) << 3 << srgb << true << quint64(1);
@@ -200,6 +264,100 @@ private slots:
         QVERIFY(r.ok);
         QCOMPARE(int(r.image.format()), format);
         COMPARE_PIXELS(r.image, expectedPicture(e.width, e.height, components, precision));
+    }
+
+    // A colour box with an ICC profile decodes like no colour box; the profile is the
+    // picture's colour space where Qt reads it, and a profile it cannot read leaves
+    // the picture without one. Channel definitions choose the alpha component.
+    void colourAndChannelBoxes_data()
+    {
+        QTest::addColumn<int>("components");
+        QTest::addColumn<QByteArray>("colour");
+        QTest::addColumn<QByteArray>("channels");
+        QTest::addColumn<QVector<int>>("order");
+        QTest::addColumn<bool>("premultiplied");
+        QTest::addColumn<QByteArray>("profile");
+
+        const QByteArray srgb = QColorSpace(QColorSpace::SRgb).iccProfile();
+        const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+        const QByteArray none;
+        const QVector<int> inOrder { 0, 1, 2, 3 };
+        const auto icc = [](char method, const QByteArray &profile) {
+            return box("colr", QByteArray(1, method) + Icns::hex("0000") + profile);
+        };
+        QTest::newRow("restricted ICC profile")
+            << 4 << icc(2, srgb) << none << inOrder << false << srgb;
+        QTest::newRow("any ICC profile, rgb") << 3 << icc(3, p3) << none << inOrder << false << p3;
+        QTest::newRow("one-byte profile")
+            << 4 << icc(2, Icns::hex("00")) << none << inOrder << false << none;
+        QTest::newRow("profile header without its signature")
+            << 3 << icc(2, Icns::bytes(200)) << none << inOrder << false << none;
+        // Channels listed out of order, each with its own association.
+        QTest::newRow("channels listed out of order, ICC profile")
+            << 4 << icc(2, srgb)
+            << channelBox({ { 0, 0, 1 }, { 3, 1, 0 }, { 1, 0, 2 }, { 2, 0, 3 } }) << inOrder
+            << false << srgb;
+        QTest::newRow("alpha first")
+            << 4 << enumeratedColour(16)
+            << channelBox({ { 0, 1, 0 }, { 1, 0, 1 }, { 2, 0, 2 }, { 3, 0, 3 } })
+            << QVector<int> { 1, 2, 3, 0 } << false << none;
+        QTest::newRow("colours in reverse")
+            << 4 << none << channelBox({ { 0, 0, 3 }, { 1, 0, 2 }, { 2, 0, 1 }, { 3, 1, 0 } })
+            << QVector<int> { 2, 1, 0, 3 } << false << none;
+        QTest::newRow("grey, alpha first")
+            << 2 << enumeratedColour(17) << channelBox({ { 0, 1, 0 }, { 1, 0, 1 } })
+            << QVector<int> { 1, 0 } << false << none;
+        QTest::newRow("premultiplied alpha")
+            << 4 << none << channelBox({ { 0, 0, 1 }, { 1, 0, 2 }, { 2, 0, 3 }, { 3, 2, 0 } })
+            << inOrder << true << none;
+        // Definitions that name no opacity leave the components in their order.
+        QTest::newRow("no opacity named")
+            << 4 << none << channelBox({ { 0, 0, 1 }, { 1, 0, 2 }, { 2, 0, 3 }, { 3, 0, 0 } })
+            << inOrder << false << none;
+    }
+    void colourAndChannelBoxes()
+    {
+        QFETCH(int, components);
+        QFETCH(QByteArray, colour);
+        QFETCH(QByteArray, channels);
+        QFETCH(QVector<int>, order);
+        QFETCH(bool, premultiplied);
+        QFETCH(QByteArray, profile);
+
+        Jpeg2000Encoder::Encoding e;
+        e.components = components;
+        e.space = components < 3 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB;
+        const QByteArray stream = withHeaderBoxes(Jpeg2000Encoder::encode(e), colour, channels);
+        QVERIFY(readJpeg2000Header(stream).valid);
+
+        const ReadResult r = readPicture(Icns::root({ Icns::block("ic08", stream) }));
+        QCOMPARE(r.warnings, QStringList());
+        QVERIFY(r.ok);
+        QCOMPARE(r.image.format(), components == 3 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        QImage expected = expectedPicture(e.width, e.height, components, 8, order);
+        if (premultiplied) {
+            for (int y = 0; y < expected.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(expected.scanLine(y));
+                for (int x = 0; x < expected.width(); ++x) {
+                    const int a = qAlpha(line[x]);
+                    const auto straight = [a](int c) { return a ? qMin(c, a) * 255 / a : 0; };
+                    line[x] = qRgba(straight(qRed(line[x])), straight(qGreen(line[x])),
+                        straight(qBlue(line[x])), a);
+                }
+            }
+            // Division rounded either way: within one step.
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x) {
+                    const QRgb a = r.image.pixel(x, y), b = expected.pixel(x, y);
+                    QVERIFY(qAbs(qRed(a) - qRed(b)) <= 1 && qAbs(qGreen(a) - qGreen(b)) <= 1
+                        && qAbs(qBlue(a) - qBlue(b)) <= 1 && qAlpha(a) == qAlpha(b));
+                }
+        } else {
+            COMPARE_PIXELS(r.image, expected);
+        }
+        QCOMPARE(r.image.colorSpace().isValid(), !profile.isEmpty());
+        if (!profile.isEmpty())
+            QCOMPARE(r.image.colorSpace().iccProfile(), profile);
     }
 
     void refused_data()

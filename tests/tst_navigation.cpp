@@ -190,23 +190,25 @@ private slots:
         QCOMPARE(h.handler.currentIndex(), 0);
     }
 
-    // The sub-type, the list of sub-types a picture can be written under, the size and
-    // the format are supported; asking for that list or for anything unsupported never
-    // touches the device.
+    // The sub-type, the list of sub-types a picture can be written under, the size, the
+    // format and the scaled size are supported; asking for that list, for the scaled
+    // size or for anything unsupported never touches the device.
     void otherOptionsNeverScan()
     {
         BufferHandler h(threePictures());
         const QVector<QImageIOHandler::ImageOption> answered { QImageIOHandler::SubType,
             QImageIOHandler::Size, QImageIOHandler::ImageFormat };
+        const QVector<QImageIOHandler::ImageOption> withoutDevice {
+            QImageIOHandler::SupportedSubTypes, QImageIOHandler::ScaledSize
+        };
         // ImageTransformation is the last option both Qt 5 and Qt 6 have.
         for (int i = QImageIOHandler::Size; i <= QImageIOHandler::ImageTransformation; ++i) {
             const auto option = QImageIOHandler::ImageOption(i);
             QCOMPARE(h.handler.supportsOption(option),
-                answered.contains(option) || option == QImageIOHandler::SupportedSubTypes);
+                answered.contains(option) || withoutDevice.contains(option));
             if (answered.contains(option))
                 continue;
-            QCOMPARE(
-                h.handler.option(option).isValid(), option == QImageIOHandler::SupportedSubTypes);
+            QCOMPARE(h.handler.option(option).isValid(), withoutDevice.contains(option));
             QCOMPARE(h.handler.scanState(), VorlixHandler::NotScanned);
         }
     }

@@ -16,7 +16,7 @@
 const QVector<Command> &commands()
 {
     static const QVector<Command> list { infoCommand, extractCommand, convertCommand, sheetCommand,
-        packCommand, iconsetCommand };
+        packCommand, iconsetCommand, thumbnailCommand };
     return list;
 }
 

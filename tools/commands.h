@@ -36,6 +36,7 @@ extern const Command convertCommand;
 extern const Command sheetCommand;
 extern const Command packCommand;
 extern const Command iconsetCommand;
+extern const Command thumbnailCommand;
 
 // What the commands share: parsing, messages, and care not to overwrite files.
 

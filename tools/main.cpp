@@ -31,10 +31,15 @@ const char toolHelp[] = "Usage: vorlix COMMAND [OPTIONS] FILE...\n"
 
 QString toolHelpText()
 {
+    // The summaries line up two blanks after the longest name.
+    int width = 0;
+    for (const Command &c : commands())
+        width = qMax(width, int(qstrlen(c.name)) + 2);
     QString list;
     for (const Command &c : commands())
-        list += QStringLiteral("  %1%2\n")
-                    .arg(QString::fromLatin1(c.name).leftJustified(9), QLatin1String(c.summary));
+        list
+            += QStringLiteral("  %1%2\n")
+                   .arg(QString::fromLatin1(c.name).leftJustified(width), QLatin1String(c.summary));
     return QString::fromLatin1(toolHelp).arg(list);
 }
 

@@ -238,6 +238,8 @@ private slots:
             << QStringList { "convert", "a.png" } << 2 << "vorlix convert: missing OUT.icns";
         QTest::newRow("convert with -o and two files") << QStringList { "convert", "a.png",
             "b.icns", "-o", "c.icns" } << 2 << "vorlix convert: too many files";
+        QTest::newRow("thumbnail with one file")
+            << QStringList { "thumbnail", "a.icns" } << 2 << "vorlix thumbnail: missing OUT.png";
         QTest::newRow("sheet with one file")
             << QStringList { "sheet", "a.icns" } << 2 << "vorlix sheet: missing OUT.png";
         QTest::newRow("sheet with three files")
@@ -262,7 +264,8 @@ private slots:
             << QStringList { "pack" } << 2 << "vorlix pack: no file given";
         QTest::newRow("iconset with two files") << QStringList { "iconset", "a.icns", "b.icns" }
                                                 << 2 << "vorlix iconset: too many files";
-        for (const char *command : { "info", "extract", "convert", "sheet", "pack", "iconset" }) {
+        for (const char *command :
+            { "info", "extract", "convert", "sheet", "pack", "iconset", "thumbnail" }) {
             const QString usage = QStringLiteral("Usage: vorlix %1").arg(QLatin1String(command));
             QTest::addRow("help %s", command) << QStringList { "help", command } << 0 << usage;
             QTest::addRow("%s --help", command) << QStringList { command, "--help" } << 0 << usage;

@@ -82,9 +82,18 @@ private slots:
         QCOMPARE(info.status, QProcess::NormalExit);
         QVERIFY2(info.code == 0 || info.code == 1, qPrintable(describe(info)));
         const QHash<QString, int> readable = readableCounts(info.out);
+        // The files with no picture to show; every picture of every other file reads
+        // (JPEG 2000 ones through OpenJPEG).
+        const QStringList unreadable { "fixture-icnsutil-icp4-rgb.icns",
+            "fixture-icnsutil-icp4rgb.icns", "odd-appleSingle-alephone.icns",
+            "odd-crlf-python-IDLE.icns", "odd-crlf-tk-wish.icns", "odd-truncated-pillow-oom.icns" };
         int total = 0;
         for (const QString &file : files) {
             QVERIFY2(readable.contains(file) || failed(info, file), qPrintable(file));
+#ifdef VORLIX_HAVE_OPENJPEG
+            QVERIFY2(failed(info, file) == unreadable.contains(QFileInfo(file).fileName()),
+                qPrintable(file));
+#endif
             total += readable.value(file);
         }
 

@@ -73,6 +73,8 @@ private slots:
             { "sheet", { "sheet", "--force", icon, "%T/sheet.png" }, "sheet.png" },
             { "pack", { "pack", "--force", "-o", "%T/app.icns", picture }, "app.icns" },
             { "iconset", { "iconset", "--force", "-o", "%T", icon }, "icon_128x128.png" },
+            { "thumbnail", { "thumbnail", "--size", "128", icon, "-o", "%T/thumb.png" },
+                "thumb.png" },
         };
         const struct
         {

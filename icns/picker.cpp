@@ -1,0 +1,108 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+// The choice of the picture for a wanted size, and the thumbnails made with it.
+
+#include "picker.h"
+
+#include "picture.h"
+
+#include <QIODevice>
+
+namespace {
+
+// How deep a picture's colours are: the pictures in full colour (24-bit colour, PNG,
+// JPEG 2000, ARGB) count as 32, the indexed ones by their depth.
+quint32 colourDepth(const IconEntry &entry)
+{
+    switch (entry.dataFormat) {
+    case IconEntry::FormatPng:
+    case IconEntry::FormatJpeg2000:
+    case IconEntry::FormatArgb:
+        return 32;
+    default:
+        return entry.depth;
+    }
+}
+
+qint64 area(const QSize &size)
+{
+    return qint64(size.width()) * size.height();
+}
+
+} // namespace
+
+int pickPicture(
+    const QVector<IconEntry> &pictures, const QVector<QSize> &sizes, const QSize &wanted)
+{
+    int best = -1;
+    bool bestReaches = false;
+    for (int i = 0; i < pictures.size() && i < sizes.size(); ++i) {
+        const QSize &size = sizes.at(i);
+        if (pictures.at(i).variant != 0 || !size.isValid() || size.isEmpty())
+            continue;
+        const bool reaches = size.width() >= wanted.width() && size.height() >= wanted.height();
+        if (best < 0) {
+            best = i;
+            bestReaches = reaches;
+            continue;
+        }
+        const qint64 a = area(size), b = area(sizes.at(best));
+        bool better;
+        if (reaches != bestReaches)
+            better = reaches;
+        else if (a != b)
+            better = reaches ? a < b : a > b;
+        else
+            better = colourDepth(pictures.at(i)) > colourDepth(pictures.at(best));
+        if (better) {
+            best = i;
+            bestReaches = reaches;
+        }
+    }
+    return best;
+}
+
+int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted)
+{
+    QVector<QSize> sizes(index.icons.size());
+    for (int i = 0; i < index.icons.size(); ++i)
+        if (index.icons.at(i).variant == 0 && pictureFormat(device, index, i).isValid())
+            sizes[i] = pictureSize(device, index, i).toSize();
+    return pickPicture(index.icons, sizes, wanted);
+}
+
+QImage scaledPicture(const QImage &picture, const QSize &size)
+{
+    if (picture.isNull() || picture.size() == size)
+        return picture;
+    // Qt's smooth scaling mixes premultiplied pixels, converting pictures with alpha
+    // to that form first.
+    const QImage source = picture.hasAlphaChannel()
+        ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        : picture;
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QSize thumbnailSize(const QSize &picture, int limit)
+{
+    if (picture.width() <= limit && picture.height() <= limit)
+        return picture;
+    const QSize fitted = picture.scaled(limit, limit, Qt::KeepAspectRatio);
+    return QSize(qMax(1, fitted.width()), qMax(1, fitted.height()));
+}
+
+QImage icnsThumbnail(QIODevice *device, int limit)
+{
+    if (limit <= 0 || !device || !device->isReadable() || device->isSequential()
+        || device->peek(4) != "icns")
+        return {};
+    IconIndex index;
+    if (!scanIcns(device, &index))
+        return {};
+    const int n = bestPicture(device, index, QSize(limit, limit));
+    QImage picture;
+    if (n < 0 || !readPicture(device, index, n, &picture) || picture.isNull())
+        return {};
+    return scaledPicture(picture, thumbnailSize(picture.size(), limit));
+}

@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+#ifndef VORLIX_PICKER_H
+#define VORLIX_PICKER_H
+
+// Which picture of a file best serves a wanted size: for programs that say what size
+// they want (QImageReader::setScaledSize) and for the thumbnailers, which all follow
+// the same rule.
+
+#include "index.h"
+
+#include <QImage>
+#include <QSize>
+#include <QVector>
+
+class QIODevice;
+
+// The picture of `pictures` (a file's, in file order) that best serves a picture of
+// `wanted` size. Only pictures at the top level count, outside variant containers
+// and nested families, and only those whose size is known (a valid sizes[i]): of
+// these the smallest whose width and height both reach the wanted ones, else the
+// largest. Pictures of the same size go to the deeper one (24-bit colour, PNG, JPEG
+// 2000 and ARGB before 8-bit, 8 before 4 and 4 before 1-bit), then to the earlier
+// one. -1 when no picture counts.
+int pickPicture(
+    const QVector<IconEntry> &pictures, const QVector<QSize> &sizes, const QSize &wanted);
+
+// The picture of the index that best serves `wanted`, by the rule above, among those
+// this build can read (whose format is known). The device is left where it stood.
+int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted);
+
+// A picture scaled smoothly to exactly `size`. The colours are weighted by their alpha
+// as they are mixed, so that transparent pixels lend their colour to no neighbour:
+// the result of an alpha picture is premultiplied, as QImageReader's own scaling
+// gives it. A picture already of that size comes back as it is.
+QImage scaledPicture(const QImage &picture, const QSize &size);
+
+// The size of a thumbnail of a picture: within limit x limit, the picture's aspect
+// kept, and never larger than the picture itself.
+QSize thumbnailSize(const QSize &picture, int limit);
+
+// A thumbnail of the ICNS file on device of at most limit x limit pixels: the picture
+// that best serves that size, scaled down to fit. Null when the file has no picture
+// that reads.
+QImage icnsThumbnail(QIODevice *device, int limit);
+
+#endif

@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+// The KDE thumbnailer for Apple icons: a KIO thumbnail plugin (the thumbnail worker
+// that KIO::PreviewJob runs loads it) that gives the picture of the icon that best
+// serves the size asked for, scaled down to it and never up beyond the largest
+// picture, by the same rule as vorlix thumbnail.
+
+#include "picker.h"
+
+#include <KIO/ThumbnailCreator>
+#include <KPluginFactory>
+
+#include <QFile>
+
+class VorlixThumbnailCreator : public KIO::ThumbnailCreator
+{
+    Q_OBJECT
+
+public:
+    VorlixThumbnailCreator(QObject *parent, const QVariantList &arguments)
+        : KIO::ThumbnailCreator(parent, arguments)
+    { }
+
+    KIO::ThumbnailResult create(const KIO::ThumbnailRequest &request) override
+    {
+        // The worker hands local paths; other URLs it has copied to a local file.
+        QFile file(request.url().toLocalFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return KIO::ThumbnailResult::fail();
+        const QSize target = request.targetSize();
+        const QImage image = icnsThumbnail(&file, qMax(target.width(), target.height()));
+        return image.isNull() ? KIO::ThumbnailResult::fail() : KIO::ThumbnailResult::pass(image);
+    }
+};
+
+K_PLUGIN_CLASS_WITH_JSON(VorlixThumbnailCreator, "vorlixthumbnail.json")
+
+#include "vorlixthumbnail.moc"
