@@ -37,26 +37,6 @@ void warnCutShort(qint64 width, qint64 height, quint32 ostype)
     qCWarning(lcIcns, IcnsWarning::CutShort, width, height, osTypeText(ostype).constData());
 }
 
-// The fewest bytes that can code a picture: raw data needs all of its bits; a
-// run-length plane at least one repeat run (two bytes) for every 130 pixels, after
-// the "ARGB" tag where there is one.
-qint64 leastPixelBytes(const IconEntry &entry)
-{
-    const qint64 pixels = qint64(entry.width) * entry.height;
-    switch (entry.dataFormat) {
-    case IconEntry::FormatRle24:
-        return minRunLengthBytes(pixels, 3);
-    case IconEntry::FormatArgb:
-        return 4 + minRunLengthBytes(pixels, 4);
-    case IconEntry::FormatRaw:
-    case IconEntry::FormatPng:
-    case IconEntry::FormatJpeg2000:
-    case IconEntry::FormatUnknown:
-        break;
-    }
-    return entry.depth == 32 ? pixels * 4 : (pixels * entry.depth + 7) / 8;
-}
-
 // JPEG 2000 streams go to OpenJPEG where the build has it, which decodes them from
 // memory.
 QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
@@ -70,8 +50,7 @@ QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
     // A larger picture needs at least a thousandth of a byte per sample: the stream's
     // own header tells, before the decoder allocates anything.
     if (header.valid && !exceedsLimit(header.width, header.height)
-        && needsFilling(header.width, header.height)
-        && qint64(data.size()) * 1000 < qint64(header.width) * header.height * header.components) {
+        && jpeg2000CutShort(header.width, header.height, header.components, data.size())) {
         warnCutShort(header.width, header.height, ostype);
         return QImage();
     }
@@ -112,11 +91,9 @@ QImage decodeCompressed(
         warnTooLarge(declared.width(), declared.height(), ostype);
         return QImage();
     }
-    // Deflate codes at most 1032 bytes in one: a larger picture whose pixel data is
-    // shorter than that cannot be whole.
     if (header.isValid() && needsFilling(header.width, header.height)) {
         DeviceWindow stream(device, offset, length);
-        if (pngImageDataBytes(&stream) * 1032 < header.rawBytes) {
+        if (pngCutShort(header.width, header.height, pngImageDataBytes(&stream), header.rawBytes)) {
             warnCutShort(header.width, header.height, ostype);
             return QImage();
         }
@@ -233,19 +210,6 @@ QImage decodeStream(QIODevice *dev, const IconEntry &entry, const char *format, 
 }
 
 } // namespace
-
-const IconEntry &maskFor(const IconIndex &index, const IconEntry &icon)
-{
-    // An 8-bit mask serves the 24-bit picture of its size, a 1-bit mask the 1, 4 and
-    // 8-bit ones; a mask of another variant never counts.
-    const quint32 wantedDepth = icon.depth == 32 ? 8 : 1;
-    for (const IconEntry &mask : index.masks) {
-        if (mask.variant == icon.variant && mask.depth == wantedDepth && mask.height == icon.height
-            && mask.width == icon.width)
-            return mask;
-    }
-    return icon;
-}
 
 bool readPicture(QIODevice *dev, const IconIndex &index, int n, QImage *image)
 {

@@ -6,6 +6,8 @@
 
 #include "family.h"
 
+#include "png.h"
+
 #include "runlength.h"
 #include "subtype.h"
 #include "typecode.h"
@@ -141,11 +143,28 @@ bool isOpaque(const QImage &argb)
     return true;
 }
 
+// The chunks of a PNG stream as Qt writes it, but for the resolution (pHYs), which Qt
+// always writes while Apple's tools write none: readers take an icon's pictures at
+// their size in pixels. With srgb, an sRGB chunk (rendering intent perceptual) follows
+// the header.
+QByteArray withoutResolution(const QByteArray &png, bool srgb)
+{
+    static const QByteArray srgbChunk("\0\0\0\x01sRGB\0\xae\xce\x1c\xe9", 13);
+    QByteArray out = essentialPngChunks(png);
+    if (srgb && out.size() >= 33)
+        out.insert(33, srgbChunk);
+    return out;
+}
+
 // 8-bit RGBA, or RGB when every pixel is opaque, at zlib's strongest compression
-// (Qt's quality 0).
+// (Qt's quality 0). A picture meant in sRGB says so in the one-byte sRGB chunk, not in
+// the 459-byte profile Qt would embed; other colour spaces keep their profile.
 QByteArray pngPayload(const QImage &argb)
 {
-    const QImage picture = isOpaque(argb) ? plainPixels(argb, QImage::Format_RGB32) : argb;
+    QImage picture = isOpaque(argb) ? plainPixels(argb, QImage::Format_RGB32) : argb;
+    const bool srgb = picture.colorSpace() == QColorSpace(QColorSpace::SRgb);
+    if (srgb)
+        picture.setColorSpace(QColorSpace());
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly))
@@ -154,7 +173,7 @@ QByteArray pngPayload(const QImage &argb)
     writer.setQuality(0);
     if (!writer.write(picture))
         return QByteArray();
-    return png;
+    return withoutResolution(png, srgb);
 }
 
 // The red, green and blue planes of a classic picture. Only "it32" has the four-byte
@@ -244,7 +263,13 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture, const char *call
     case FamilySlot::Png:
         break;
     }
-    const QByteArray png = pngPayload(argb);
+    QByteArray png = pngPayload(argb);
+    // A stream offered for the slot goes in as it is where it is no larger: equal
+    // pictures still give equal bytes, as its inessential chunks are left out.
+    const QByteArray offered
+        = isPlainPng(picture.png, slot->side) ? essentialPngChunks(picture.png) : QByteArray();
+    if (!offered.isEmpty() && (png.isEmpty() || offered.size() <= png.size()))
+        png = offered;
     if (png.isEmpty()) {
         qCWarning(lcIcns, IcnsWarning::NoPngStream, caller, osTypeText(picture.type).constData());
         return {};

@@ -49,8 +49,20 @@ constexpr quint32 DarkFamilyType = 0xfdd92fa8;
 
 struct FamilyPicture
 {
+    FamilyPicture() = default;
+    FamilyPicture(quint32 slotType, const QImage &picture, const QByteArray &stream = QByteArray())
+        : type(slotType)
+        , image(picture)
+        , png(stream)
+    { }
+
     quint32 type = 0;
     QImage image; // exactly the slot's side in both directions
+    // For a PNG slot, a stream that decodes to image, as a source file held it: it goes
+    // in as it is, but for chunks that bear neither on the pixels nor on their
+    // colours, where it is an 8-bit truecolour or palette stream of the slot's size and
+    // no larger than what the writer makes of image.
+    QByteArray png;
 };
 
 struct IconFamily

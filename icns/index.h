@@ -90,10 +90,40 @@ struct IconIndex
     const NestedFamily *family(quint32 type) const;
 };
 
+// One block of a file as the walk met it, for a listing of the whole file.
+struct BlockRecord
+{
+    enum Role {
+        Root, // an "icns" header: of the file, or at the start of a nested family
+        TableOfContents,
+        Metadata, // a property list ("info"), a name, the version ("icnV"), a colour table
+        VariantContainer,
+        NestedFamily,
+        Picture,
+        Mask,
+        PictureAndMask, // one block that is both (ICN#)
+        Refused, // a type code outside the pattern, or a payload of no known picture
+        Skipped, // an "icns" or "TOC " header where none belongs
+    };
+
+    qint64 offset = 0; // device position of the block's header
+    quint32 type = 0;
+    quint32 length = 0; // of the whole block, its header included
+    quint32 container = 0; // the variant or nested family it lies in, 0 at the top level
+    Role role = Refused;
+};
+Q_DECLARE_TYPEINFO(BlockRecord, Q_PRIMITIVE_TYPE);
+
 // Walks the device's blocks from its start and fills the index. False, with the
 // warning that says why, when the file cannot be indexed; the index then holds what
 // the walk found before it failed. The device is left where the walk stopped.
 bool scanIcns(QIODevice *device, IconIndex *index);
+
+// The same walk, which also lists every block it meets in *blocks, in file order:
+// those listed by a table of contents too, where the walk reads the table rather
+// than the blocks. Nothing else differs: the index, the warnings and the device's
+// position are those of the walk without the list.
+bool scanIcns(QIODevice *device, IconIndex *index, QVector<BlockRecord> *blocks);
 
 // Classifies one block whose payload starts at payloadPosition into the index, as
 // the walk does, the device left where it stood. False when the device cannot be moved

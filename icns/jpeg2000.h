@@ -67,6 +67,10 @@ Jpeg2000Header readJpeg2000Header(const QByteArray &data);
 // a 32-bit integer while it decodes.
 bool jpeg2000ExceedsLimit(const Jpeg2000Header &header, qint64 maxBytes);
 
+// Whether decodeJpeg2000 converts a stream of this layout (components, precision,
+// colour space), whatever its size.
+bool decodableLayout(const Jpeg2000Header &header);
+
 // The format that decodeJpeg2000 gives a stream with this header, or Format_Invalid
 // when it gives none.
 QImage::Format jpeg2000Format(const Jpeg2000Header &header);

@@ -32,4 +32,19 @@ QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n);
 // made. The device is left after the bytes the decoder took.
 bool readPicture(QIODevice *device, const IconIndex &index, int n, QImage *image);
 
+// Why a picture cannot be made, as far as its block, its stream's header and the
+// limits tell without decoding it. None where they find nothing: a decoder may still
+// refuse the stream.
+enum class PictureProblem {
+    None,
+    NoPixels, // a size of 0 in either direction
+    TooLarge, // more than MaxImageBytes decoded
+    CutShort, // the file holds too little for a picture of its size
+    Jpeg2000Unsupported, // a JPEG 2000 stream, in a build without OpenJPEG
+};
+
+// The problem of picture n, by the rules the decoders refuse by. The device is left
+// where it stood.
+PictureProblem pictureProblem(QIODevice *device, const IconIndex &index, int n);
+
 #endif

@@ -8,6 +8,7 @@
 #include "devicewindow.h"
 #include "jpeg2000.h"
 #include "picture.h"
+#include "picturelimits.h"
 #include "png.h"
 
 #include <climits>
@@ -40,6 +41,21 @@ Jpeg2000Header jpeg2000Header(QIODevice *device, const IconEntry &entry)
 }
 
 } // namespace
+
+// Here rather than beside the decoders: what only asks about pictures (the tool)
+// links none of them.
+const IconEntry &maskFor(const IconIndex &index, const IconEntry &icon)
+{
+    // An 8-bit mask serves the 24-bit picture of its size, a 1-bit mask the 1, 4 and
+    // 8-bit ones; a mask of another variant never counts.
+    const quint32 wantedDepth = icon.depth == 32 ? 8 : 1;
+    for (const IconEntry &mask : index.masks) {
+        if (mask.variant == icon.variant && mask.depth == wantedDepth && mask.height == icon.height
+            && mask.width == icon.width)
+            return mask;
+    }
+    return icon;
+}
 
 // The format of a classic picture: with a mask, ARGB32 with the picture's own colour
 // in every pixel and the mask value as its alpha (not premultiplied: a colour under
@@ -140,4 +156,61 @@ QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n)
     if (format == QImage::Format_Invalid)
         return {};
     return int(format);
+}
+
+PictureProblem pictureProblem(QIODevice *device, const IconIndex &index, int n)
+{
+    if (n < 0 || n >= index.icons.size())
+        return PictureProblem::None;
+    const IconEntry &entry = index.icons.at(n);
+    const qint64 held
+        = qBound(qint64(0), device->size() - entry.dataOffset, qint64(entry.dataLength));
+    qint64 width = entry.width, height = entry.height;
+    bool cutShort = false;
+    switch (entry.dataFormat) {
+    case IconEntry::FormatJpeg2000: {
+        if (!haveOpenJpeg())
+            return PictureProblem::Jpeg2000Unsupported;
+        const Jpeg2000Header header = jpeg2000Header(device, entry);
+        if (!header.valid)
+            return PictureProblem::None;
+        width = header.width;
+        height = header.height;
+        if (width != 0 && height != 0 && jpeg2000ExceedsLimit(header, MaxImageBytes))
+            return PictureProblem::TooLarge;
+        cutShort = jpeg2000CutShort(width, height, header.components, held);
+        break;
+    }
+    case IconEntry::FormatPng: {
+        const PngHeader header = parsePngHeader(payloadStart(device, entry, 29));
+        if (!header.isValid())
+            return PictureProblem::None;
+        width = header.width;
+        height = header.height;
+        if (pngCutShort(width, height, 0, header.rawBytes)) {
+            const qint64 position = device->pos();
+            qint64 imageData = 0;
+            {
+                DeviceWindow stream(device, entry.dataOffset, held);
+                imageData = pngImageDataBytes(&stream);
+            }
+            if (device->pos() != position)
+                device->seek(position);
+            cutShort = pngCutShort(width, height, imageData, header.rawBytes);
+        }
+        break;
+    }
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatRle24:
+    case IconEntry::FormatArgb:
+        cutShort = needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry);
+        break;
+    case IconEntry::FormatUnknown:
+        return PictureProblem::None;
+    }
+    if (width == 0 || height == 0)
+        return PictureProblem::NoPixels;
+    if (exceedsLimit(width, height))
+        return PictureProblem::TooLarge;
+    return cutShort ? PictureProblem::CutShort : PictureProblem::None;
 }

@@ -3,6 +3,8 @@
 
 #include "picturelimits.h"
 
+#include "runlength.h"
+
 #include <QImageIOHandler>
 
 bool allocatePicture(int width, int height, QImage::Format format, QImage *image)
@@ -14,4 +16,21 @@ bool allocatePicture(int width, int height, QImage::Format format, QImage *image
     *image = QImage(width, height, format);
     return !image->isNull();
 #endif
+}
+
+qint64 leastPixelBytes(const IconEntry &entry)
+{
+    const qint64 pixels = qint64(entry.width) * entry.height;
+    switch (entry.dataFormat) {
+    case IconEntry::FormatRle24:
+        return minRunLengthBytes(pixels, 3);
+    case IconEntry::FormatArgb:
+        return 4 + minRunLengthBytes(pixels, 4);
+    case IconEntry::FormatRaw:
+    case IconEntry::FormatPng:
+    case IconEntry::FormatJpeg2000:
+    case IconEntry::FormatUnknown:
+        break;
+    }
+    return entry.depth == 32 ? pixels * 4 : (pixels * entry.depth + 7) / 8;
 }

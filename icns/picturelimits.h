@@ -6,6 +6,8 @@
 
 // What the reader allows a file to make it allocate and compute.
 
+#include "index.h"
+
 #include <QImage>
 
 // No picture whose decoded form would need more than this is made: a file sets its
@@ -28,6 +30,26 @@ inline bool exceedsLimit(qint64 width, qint64 height)
 inline bool needsFilling(quint32 width, quint32 height)
 {
     return width > MaxUncheckedSide || height > MaxUncheckedSide;
+}
+
+// The fewest bytes that can code a pixel picture of the index: raw data needs all of
+// its bits; a run-length plane at least one repeat run (two bytes) for every 130
+// pixels, after the "ARGB" tag where there is one.
+qint64 leastPixelBytes(const IconEntry &entry);
+
+// Whether a stream's picture of this size cannot be whole, from what it holds: a
+// JPEG 2000 stream of bytes needs at least a thousandth of a byte per sample, and
+// deflate codes at most 1032 bytes in one, so PNG pixel data (IDAT) of imageData
+// bytes cannot fill rawBytes of scan lines beyond that. Smaller pictures are decoded
+// whatever is missing, so this holds only where needsFilling() does.
+inline bool jpeg2000CutShort(qint64 width, qint64 height, int components, qint64 bytes)
+{
+    return needsFilling(quint32(width), quint32(height))
+        && bytes * 1000 < width * height * components;
+}
+inline bool pngCutShort(qint64 width, qint64 height, qint64 imageData, qint64 rawBytes)
+{
+    return needsFilling(quint32(width), quint32(height)) && imageData * 1032 < rawBytes;
 }
 
 // Makes the picture that a decoder fills. Under Qt 6 this goes through

@@ -63,3 +63,45 @@ qint64 pngImageDataBytes(QIODevice *stream)
     }
     return total;
 }
+
+QByteArray essentialPngChunks(const QByteArray &png)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    static const char *const kept[]
+        = { "IHDR", "PLTE", "tRNS", "IDAT", "IEND", "iCCP", "sRGB", "gAMA", "cHRM" };
+    if (!png.startsWith(signature))
+        return QByteArray();
+    QByteArray out = signature;
+    for (qint64 at = signature.size(); at < png.size();) {
+        if (png.size() - at < 12)
+            return QByteArray();
+        const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
+        if (length > png.size() - at - 12)
+            return QByteArray();
+        const char *type = png.constData() + at + 4;
+        bool keep = false;
+        for (const char *k : kept)
+            keep = keep || memcmp(type, k, 4) == 0;
+        // A critical chunk (upper-case first letter) that is not kept changes what
+        // the stream means.
+        if (!keep && (type[0] & 0x20) == 0)
+            return QByteArray();
+        if (keep)
+            out += png.mid(int(at), int(length + 12));
+        at += length + 12;
+        if (memcmp(type, "IEND", 4) == 0)
+            return out;
+    }
+    return QByteArray();
+}
+
+bool isPlainPng(const QByteArray &png, int side)
+{
+    if (png.size() < 33 || memcmp(png.constData() + 12, "IHDR", 4) != 0)
+        return false;
+    const auto *header = reinterpret_cast<const uchar *>(png.constData());
+    const uchar colourType = header[25];
+    return qFromBigEndian<quint32>(header + 16) == quint32(side)
+        && qFromBigEndian<quint32>(header + 20) == quint32(side) && header[24] == 8
+        && (colourType == 2 || colourType == 3 || colourType == 6) && header[28] == 0;
+}

@@ -27,4 +27,16 @@ PngHeader parsePngHeader(const QByteArray &start);
 // or the stream's end.
 qint64 pngImageDataBytes(QIODevice *stream);
 
+// The stream with the ancillary chunks that bear neither on its pixels nor on their
+// colours left out (resolution, text, times, background, ...): IHDR, PLTE, tRNS, IDAT
+// and IEND stay, and the colour information (iCCP, sRGB, gAMA, cHRM), in their order.
+// Empty when the stream is not the signature and a chain of whole chunks ending in
+// IEND, or holds a critical chunk of any other kind.
+QByteArray essentialPngChunks(const QByteArray &png);
+
+// Whether the stream's header announces a side x side picture of 8-bit samples,
+// truecolour with or without alpha or a palette, not interlaced: a stream that may
+// serve a slot of an icon family as it is.
+bool isPlainPng(const QByteArray &png, int side);
+
 #endif

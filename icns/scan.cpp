@@ -4,6 +4,7 @@
 // Indexing: the walk over the block chain, its variant containers and nested
 // families. Each picture block goes to the classification (classify.cpp).
 
+#include "blockreader.h"
 #include "classify.h"
 #include "devicewindow.h"
 #include "index.h"
@@ -13,137 +14,9 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QMap>
 #include <QSet>
 #include <QtEndian>
-
-// Reads the chain of blocks. The device's size is asked once, when the walk starts: a
-// file asks the system each time, and a walk meets hundreds of blocks. Headers are
-// read in one piece. Skips only move the reader's position; the device follows when
-// something is read there (a short way forwards by reading past, else by a seek), so
-// a chain of skips costs one move. Headers already seen on the way through the table
-// of contents are not read again. Like a data stream, the reader remembers that a
-// read or a skip came up short until the walk ends.
-class BlockReader
-{
-public:
-    explicit BlockReader(QIODevice *device)
-        : m_device(device)
-        , m_size(device->size())
-        , m_pos(device->pos())
-    { }
-
-    QIODevice *device() const { return m_device; }
-    qint64 size() const { return m_size; }
-    qint64 pos() const { return m_pos; }
-    bool atEnd() const { return m_pos >= m_size; }
-    bool ok() const { return m_ok; }
-
-    // Brings the device to the reader's position, for whatever reads it directly.
-    bool sync()
-    {
-        if (m_device->pos() == m_pos)
-            return true;
-        if (moveDeviceTo(m_device, m_pos))
-            return true;
-        m_ok = false;
-        return false;
-    }
-
-    // A header cut off by the device's end keeps the whole values it got, and 0 for
-    // the rest.
-    BlockHeader readHeader()
-    {
-        const auto known = m_seen.constFind(m_pos);
-        if (known != m_seen.constEnd()) {
-            m_pos += 8;
-            return *known;
-        }
-        uchar bytes[8] = {};
-        qint64 got = 0;
-        if (sync())
-            got = m_device->read(reinterpret_cast<char *>(bytes), 8);
-        m_pos = m_device->pos();
-        return parseHeader(bytes, got);
-    }
-
-    // The 8 header bytes at a position, as read there on the way through the table of
-    // contents.
-    void remember(qint64 position, const QByteArray &bytes)
-    {
-        if (bytes.size() >= 8)
-            m_seen.insert(
-                position, parseHeader(reinterpret_cast<const uchar *>(bytes.constData()), 8));
-    }
-
-    // The payload of a block is skipped with a signed 32-bit count. A negative count
-    // (a block length below 8 wrapped around) moves nothing and marks the walk as
-    // failed, as running off the end of the device does. Returns the bytes skipped,
-    // or -1.
-    qint64 skipPayload(quint32 length)
-    {
-        const qint32 count = qint32(length);
-        if (count < 0) {
-            m_ok = false;
-            return -1;
-        }
-        const qint64 skipped = qBound(qint64(0), qint64(count), m_size - m_pos);
-        m_pos += skipped;
-        if (skipped != count)
-            m_ok = false;
-        return skipped;
-    }
-
-    // A position beyond the device's end is taken as the end itself: nothing can be
-    // read there either way, and seeking a writable buffer past its end would grow it.
-    bool seekWithin(qint64 position)
-    {
-        m_pos = qMin(position, m_size);
-        return sync();
-    }
-
-    bool moveTo(qint64 position)
-    {
-        m_pos = position;
-        return sync();
-    }
-
-    // Bytes in one piece, as many of count as the device still holds.
-    QByteArray readBytes(qint64 count)
-    {
-        QByteArray bytes;
-        if (sync())
-            bytes = m_device->read(qBound(qint64(0), count, m_size - m_pos));
-        m_pos = m_device->pos();
-        return bytes;
-    }
-
-    // Entry `index` of a table read in one piece; one cut off by the table's end
-    // reads as readHeader() gives it.
-    BlockHeader headerIn(const QByteArray &table, qint64 index)
-    {
-        return parseHeader(reinterpret_cast<const uchar *>(table.constData()) + index * 8,
-            qBound(qint64(0), qint64(table.size()) - index * 8, qint64(8)));
-    }
-
-private:
-    BlockHeader parseHeader(const uchar *bytes, qint64 got)
-    {
-        BlockHeader header;
-        if (got >= 4)
-            header.ostype = qFromBigEndian<quint32>(bytes);
-        if (got == 8)
-            header.length = qFromBigEndian<quint32>(bytes + 4);
-        else
-            m_ok = false;
-        return header;
-    }
-
-    QIODevice *m_device;
-    qint64 m_size;
-    qint64 m_pos;
-    bool m_ok = true;
-    QHash<qint64, BlockHeader> m_seen;
-};
 
 namespace {
 
@@ -256,9 +129,10 @@ Appearance appearanceOf(quint32 type)
 class IndexWalk
 {
 public:
-    IndexWalk(BlockReader &reader, IconIndex *index)
+    IndexWalk(BlockReader &reader, IconIndex *index, QMap<qint64, BlockRecord> *blocks)
         : m_reader(reader)
         , m_index(index)
+        , m_blocks(blocks)
     { }
 
     bool walkChain();
@@ -271,8 +145,16 @@ private:
     void classify(
         const BlockHeader &header, qint64 payloadPosition, quint32 variant, const QByteArray &head);
 
+    // The role a block took, from what its classification added to the index.
+    BlockRecord::Role roleFrom(int iconsBefore, int masksBefore) const;
+    void record(
+        const BlockHeader &header, qint64 offset, quint32 container, BlockRecord::Role role);
+
     BlockReader &m_reader;
     IconIndex *m_index;
+    // The blocks met so far by header position, when asked for; a block listed by the
+    // table of contents and met again afterwards keeps one record.
+    QMap<qint64, BlockRecord> *m_blocks;
     // The payload positions of every entry indexed, so that a block already indexed
     // from the table of contents is recognised in constant time.
     QSet<qint64> m_indexedOffsets;
@@ -297,7 +179,9 @@ const NestedFamily *IconIndex::family(quint32 type) const
     return nullptr;
 }
 
-bool scanIcns(QIODevice *device, IconIndex *index)
+namespace {
+
+bool scanBlocks(QIODevice *device, IconIndex *index, QMap<qint64, BlockRecord> *blocks)
 {
     *index = IconIndex();
     if (!device || !device->isReadable() || device->isSequential())
@@ -306,11 +190,30 @@ bool scanIcns(QIODevice *device, IconIndex *index)
         return false;
 
     BlockReader reader(device);
-    const bool walked = IndexWalk(reader, index).walkChain();
+    const bool walked = IndexWalk(reader, index, blocks).walkChain();
     // The device ends where the walk stopped; one that cannot get there fails the
     // scan, as a skip it refused would have.
     const bool there = reader.sync();
     return walked && there;
+}
+
+} // namespace
+
+bool scanIcns(QIODevice *device, IconIndex *index)
+{
+    return scanIcns(device, index, nullptr);
+}
+
+bool scanIcns(QIODevice *device, IconIndex *index, QVector<BlockRecord> *blocks)
+{
+    QMap<qint64, BlockRecord> met;
+    const bool scanned = scanBlocks(device, index, blocks ? &met : nullptr);
+    if (blocks) {
+        blocks->clear();
+        for (const BlockRecord &block : met)
+            blocks->append(block);
+    }
+    return scanned;
 }
 
 bool indexPictureBlock(QIODevice *device, const BlockHeader &header, qint64 payloadPosition,
@@ -346,6 +249,8 @@ bool IndexWalk::walkChain()
         if (header.ostype == osType("icns")) {
             // The root holds the whole file; its payload is the chain of top-level
             // blocks, so the walk goes on into it.
+            record(header, payloadPosition - 8, 0,
+                payloadPosition == 8 ? BlockRecord::Root : BlockRecord::Skipped);
             if (payloadPosition == 8) {
                 expectedEnd = header.length;
                 if (reader.size() < qint64(header.length)) {
@@ -359,6 +264,8 @@ bool IndexWalk::walkChain()
         }
 
         if (header.ostype == osType("TOC ")) {
+            record(header, payloadPosition - 8, 0,
+                payloadPosition == 16 ? BlockRecord::TableOfContents : BlockRecord::Skipped);
             if (payloadPosition != 16) {
                 reader.skipPayload(payloadLength);
                 continue;
@@ -372,6 +279,7 @@ bool IndexWalk::walkChain()
         }
 
         if (isVariantContainer(header.ostype)) {
+            record(header, payloadPosition - 8, 0, BlockRecord::VariantContainer);
             if (!walkContainer(header, blockEnd, false))
                 return false;
             continue;
@@ -381,19 +289,23 @@ bool IndexWalk::walkChain()
             || (!matchesTypeCodePattern(header.ostype) && reader.sync()
                 && holdsBlockChain(dev, reader.size(), payloadPosition, payloadLength));
         if (nested) {
+            record(header, payloadPosition - 8, 0, BlockRecord::NestedFamily);
             if (!walkContainer(header, blockEnd, true))
                 return false;
             continue;
         }
 
         if (isMetadata(header.ostype)) {
+            record(header, payloadPosition - 8, 0, BlockRecord::Metadata);
             reader.skipPayload(payloadLength);
             continue;
         }
 
         if (!(m_tableSeen && m_indexedOffsets.contains(payloadPosition))) {
+            const int icons = m_index->icons.size(), masks = m_index->masks.size();
             if (!reader.sync() || !indexBlock(header, payloadPosition, 0))
                 return false;
+            record(header, payloadPosition - 8, 0, roleFrom(icons, masks));
         }
         reader.skipPayload(payloadLength);
     }
@@ -430,8 +342,10 @@ bool IndexWalk::walkTableOfContents(
         const bool metadata = entry.ostype == osType("info") || entry.ostype == osType("name");
         const bool nested = isNestedFamily(entry.ostype);
         nestedListed = nestedListed || nested;
+        const int icons = m_index->icons.size(), masks = m_index->masks.size();
         // A code outside the pattern only warns: its block is not looked at.
-        if (!metadata && !nested && acceptsTypeCode(entry.ostype)) {
+        const bool picture = !metadata && !nested && acceptsTypeCode(entry.ostype);
+        if (picture) {
             QByteArray head;
             // The block's own header comes along: the walk after the table need not
             // read it again.
@@ -444,6 +358,10 @@ bool IndexWalk::walkTableOfContents(
             }
             classify(entry, runningPosition, 0, head);
         }
+        record(entry, runningPosition - 8, 0,
+            metadata     ? BlockRecord::Metadata
+                : nested ? BlockRecord::NestedFamily
+                         : (picture ? roleFrom(icons, masks) : BlockRecord::Refused));
         runningPosition += entry.length;
         if (runningPosition == expectedEnd && !nestedListed) {
             *done = true;
@@ -466,15 +384,23 @@ bool IndexWalk::walkContainer(const BlockHeader &container, qint64 blockEnd, boo
     m_index->families.append(
         { container.ostype, appearanceOf(container.ostype), reader.pos(), payloadLength });
     const int family = m_index->families.size() - 1;
-    if (nested && payloadLength >= 8 && reader.sync() && dev->peek(4) == "icns")
+    if (nested && payloadLength >= 8 && reader.sync() && dev->peek(4) == "icns") {
+        record(
+            { osType("icns"), payloadLength }, reader.pos(), container.ostype, BlockRecord::Root);
         reader.skipPayload(8);
+    }
     while (reader.pos() < blockEnd) {
         const BlockHeader inner = reader.readHeader();
         if (inner.ostype == 0 || inner.length < 8 || inner.length > maxInnerLength)
             break;
         const bool skipped = nested && (inner.ostype == osType("TOC ") || isMetadata(inner.ostype));
+        const int icons = m_index->icons.size(), masks = m_index->masks.size();
         if (!skipped && (!reader.sync() || !indexBlock(inner, reader.pos(), container.ostype)))
             return false;
+        record(inner, reader.pos() - 8, container.ostype,
+            !skipped                             ? roleFrom(icons, masks)
+                : inner.ostype == osType("TOC ") ? BlockRecord::TableOfContents
+                                                 : BlockRecord::Metadata);
         NestedFamily &record = m_index->families[family];
         if (nested && inner.ostype == osType("info") && record.appearance == Appearance::Unknown) {
             const qint64 payloadEnd = reader.pos() + (inner.length - 8);
@@ -508,6 +434,23 @@ bool IndexWalk::indexBlock(const BlockHeader &header, qint64 payloadPosition, qu
     if (m_index->icons.size() + m_index->masks.size() != before)
         m_indexedOffsets.insert(payloadPosition);
     return true;
+}
+
+BlockRecord::Role IndexWalk::roleFrom(int iconsBefore, int masksBefore) const
+{
+    const bool picture = m_index->icons.size() != iconsBefore;
+    const bool mask = m_index->masks.size() != masksBefore;
+    return picture && mask ? BlockRecord::PictureAndMask
+        : picture          ? BlockRecord::Picture
+        : mask             ? BlockRecord::Mask
+                           : BlockRecord::Refused;
+}
+
+void IndexWalk::record(
+    const BlockHeader &header, qint64 offset, quint32 container, BlockRecord::Role role)
+{
+    if (m_blocks)
+        m_blocks->insert(offset, { offset, header.ostype, header.length, container, role });
 }
 
 void IndexWalk::classify(

@@ -13,11 +13,20 @@ if [ "${CI:-}" = true ] || [ "${1:-}" = --all ]; then
     all=true
 fi
 
-packages=("${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_KDE_PACKAGES[@]}" "${VORLIX_BENCH_PACKAGES[@]}")
+packages=("${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_KDE_PACKAGES[@]}" "${VORLIX_BENCH_PACKAGES[@]}"
+    "${VORLIX_LINT_PACKAGES[@]}")
 $all && packages+=("${VORLIX_FUZZ_PACKAGES[@]}")
 vorlix_install_missing "${packages[@]}"
 
 jobs=$(nproc)
+
+# Every file carries its licence and copyright (SPDX tags, or .reuse/dep5 for files
+# that cannot hold a comment). Only a git checkout can be checked: reuse reads git's
+# list of files.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "== licence information"
+    reuse lint
+fi
 
 run_suite() {
     local dir=$1

@@ -21,6 +21,8 @@
 
 #include "handlersupport.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QImageReader>
 
@@ -173,6 +175,37 @@ private slots:
         if (subTypes.isEmpty())
             QCOMPARE(reader.subType(), QByteArray());
         QCOMPARE(log.warnings(), warnings);
+    }
+
+    // Listing the blocks changes nothing else the walk does: the index, the warnings
+    // and where the device is left are those of the walk without the list, on every
+    // file of the corpus.
+    void listingBlocksChangesNothing()
+    {
+        const QDir corpus(corpusDir());
+        for (const QString &name : corpus.entryList({ "*.icns" }, QDir::Files, QDir::Name)) {
+            QFile plain(corpus.filePath(name)), listed(corpus.filePath(name));
+            QVERIFY(plain.open(QIODevice::ReadOnly) && listed.open(QIODevice::ReadOnly));
+            IconIndex first, second;
+            QVector<BlockRecord> blocks;
+            MessageLog log;
+            const bool scanned = scanIcns(&plain, &first);
+            const QStringList warnings = log.warnings();
+            log.clear();
+            QCOMPARE(scanIcns(&listed, &second, &blocks), scanned);
+            QCOMPARE(log.warnings(), warnings);
+            QCOMPARE(listed.pos(), plain.pos());
+            QCOMPARE(second.icons, first.icons);
+            QCOMPARE(second.masks, first.masks);
+            QCOMPARE(second.declaredSizes, first.declaredSizes);
+            QCOMPARE(second.families.size(), first.families.size());
+            // Every picture and mask has its block in the list.
+            for (const IconEntry &entry : first.icons + first.masks) {
+                const bool found = std::any_of(blocks.begin(), blocks.end(),
+                    [&](const BlockRecord &b) { return b.offset + 8 == entry.dataOffset; });
+                QVERIFY2(found, qPrintable(name));
+            }
+        }
     }
 };
 

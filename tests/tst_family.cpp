@@ -10,6 +10,7 @@
 #include "runlength.h"
 
 #include <QColorSpace>
+#include <QImageWriter>
 
 namespace {
 
@@ -336,8 +337,7 @@ private slots:
         COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32), image);
     }
 
-    // The source's text and resolution stay out: equal pictures, equal bytes. Its colour
-    // space stays, as the PNG stream's profile.
+    // The source's text and resolution stay out: equal pictures, equal bytes.
     void onlyPixelsCount()
     {
         const QImage plain = testPicture(64);
@@ -346,13 +346,93 @@ private slots:
         dressed.setDotsPerMeterX(1234);
         QCOMPARE(encodeFamilyPicture({ osType("ic12"), dressed }),
             encodeFamilyPicture({ osType("ic12"), plain }));
+    }
 
-        dressed.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-        const QByteArray tagged = encodeFamilyPicture({ osType("ic12"), dressed });
-        QVERIFY(tagged.contains("iCCP"));
+    void colourInformation_data()
+    {
+        QTest::addColumn<QColorSpace>("space");
+        QTest::addColumn<bool>("allOpaque");
+        QTest::addColumn<QByteArray>("chunk"); // the chunk that carries it, if any
+
+        QTest::newRow("none") << QColorSpace() << false << QByteArray();
+        QTest::newRow("sRGB") << QColorSpace(QColorSpace::SRgb) << false << QByteArray("sRGB");
+        QTest::newRow("sRGB, opaque")
+            << QColorSpace(QColorSpace::SRgb) << true << QByteArray("sRGB");
+        QTest::newRow("Display P3")
+            << QColorSpace(QColorSpace::DisplayP3) << false << QByteArray("iCCP");
+        QTest::newRow("Display P3, opaque")
+            << QColorSpace(QColorSpace::DisplayP3) << true << QByteArray("iCCP");
+    }
+
+    // The colour space a picture is meant in stays: sRGB as the one-byte sRGB chunk,
+    // any other as the stream's profile. No stream claims a resolution (pHYs).
+    void colourInformation()
+    {
+        QFETCH(QColorSpace, space);
+        QFETCH(bool, allOpaque);
+        QFETCH(QByteArray, chunk);
+        QImage picture = allOpaque ? opaque(testPicture(64)) : testPicture(64);
+        picture.setColorSpace(space);
+        const QByteArray png = encodeFamilyPicture({ osType("ic12"), picture }).mid(8);
+        QVERIFY(!png.contains("pHYs"));
+        for (const char *type : { "sRGB", "iCCP", "gAMA", "cHRM" })
+            QCOMPARE(png.contains(type), chunk == type);
         QImage decoded;
-        QVERIFY(decoded.loadFromData(tagged.mid(8), "png"));
-        QCOMPARE(decoded.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        QVERIFY(decoded.loadFromData(png, "png"));
+        QCOMPARE(decoded.colorSpace(), space);
+        COMPARE_PIXELS(decoded.convertToFormat(QImage::Format_ARGB32),
+            picture.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    void offeredStreams_data()
+    {
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<QByteArray>("stored"); // empty: the writer's own stream
+
+        const QImage picture = testPicture(64);
+        const auto encoded = [](const QImage &image, int quality) {
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.setQuality(quality);
+            writer.write(image);
+            return out;
+        };
+        const QByteArray own = encoded(picture, 0);
+        // Signature and header, then a text chunk, then the rest.
+        const QByteArray text
+            = Icns::hex("00000007") + QByteArray("tEXtnote\0hi", 11) + Icns::hex("07B4D327");
+        const QByteArray dressed = own.left(33) + text + own.mid(33);
+        QByteArray essential = own;
+        essential.remove(essential.indexOf("pHYs") - 4, 21);
+        QTest::newRow("extras left out") << dressed << essential;
+        const QByteArray palette
+            = encoded(picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), 0);
+        QByteArray essentialPalette = palette;
+        essentialPalette.remove(essentialPalette.indexOf("pHYs") - 4, 21);
+        QTest::newRow("palette") << palette << essentialPalette;
+        QTest::newRow("larger than the writer's own") << encoded(picture, 100) << QByteArray();
+        QTest::newRow("another size") << encoded(testPicture(32), 0) << QByteArray();
+        QTest::newRow("16-bit samples")
+            << encoded(picture.convertToFormat(QImage::Format_RGBA64), 0) << QByteArray();
+        QTest::newRow("unknown critical chunk")
+            << own.left(33) + Icns::hex("00000000") + "CgBI" + Icns::hex("00000000") + own.mid(33)
+            << QByteArray();
+        QTest::newRow("cut short") << own.left(own.size() - 6) << QByteArray();
+    }
+
+    // A stream offered for a PNG slot goes in as it is, but for its chunks that bear on
+    // neither pixels nor colours, where it is an 8-bit stream of the slot's size no
+    // larger than the writer's own; otherwise the writer encodes the picture.
+    void offeredStreams()
+    {
+        QFETCH(QByteArray, offered);
+        QFETCH(QByteArray, stored);
+        const QImage picture = testPicture(64);
+        const QByteArray own = encodeFamilyPicture({ osType("ic12"), picture });
+        const QByteArray block = encodeFamilyPicture({ osType("ic12"), picture, offered });
+        QCOMPARE(block.mid(8), stored.isEmpty() ? own.mid(8) : stored);
     }
 
     void refusals_data()

@@ -68,6 +68,48 @@ class HostileTest : public QObject
     Q_OBJECT
 
 private slots:
+    void problemsWithoutDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("payload"); // of the one block, "ic10"
+        QTest::addColumn<int>("problem");
+
+        QByteArray noPixels = Icns::png(1, 1);
+        noPixels.replace(16, 8, QByteArray(8, '\0'));
+        QTest::newRow("cut short")
+            << Icns::codestreamHeader(2048, 2048) << int(PictureProblem::CutShort);
+        QTest::newRow("too large")
+            << Icns::codestreamHeader(16384, 16384) << int(PictureProblem::TooLarge);
+        QTest::newRow("no pixels") << noPixels << int(PictureProblem::NoPixels);
+        QTest::newRow("a whole PNG stream") << Icns::png(1024, 1024) << int(PictureProblem::None);
+        QTest::newRow("JPEG 2000, undecodable")
+            << Icns::jp2()
+            << int(haveOpenJpeg() ? PictureProblem::None : PictureProblem::Jpeg2000Unsupported);
+    }
+
+    // The library says why a picture cannot be made without decoding it, by the rules
+    // the decoders refuse it by: each problem found is a picture that reads as null.
+    void problemsWithoutDecoding()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(int, problem);
+        QBuffer buffer;
+        buffer.setData(Icns::root({ Icns::block("ic10", payload) }));
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        IconIndex index;
+        QVERIFY(scanIcns(&buffer, &index));
+        QCOMPARE(index.icons.size(), 1);
+        const qint64 position = buffer.pos();
+        QCOMPARE(int(pictureProblem(&buffer, index, 0)), problem);
+        QCOMPARE(buffer.pos(), position);
+        QImage image;
+        MessageLog log;
+        QVERIFY(readPicture(&buffer, index, 0, &image));
+        if (problem != int(PictureProblem::None))
+            QVERIFY(image.isNull());
+        else if (payload.startsWith("\x89PNG"))
+            QVERIFY(!image.isNull());
+    }
+
     void initTestCase() { usePluginFromBuildTree(); }
 
     // Each file of tests/crashers once crashed, hung or bloated a reader, or was made to

@@ -6,9 +6,12 @@
 #include "console.h"
 #include "pictures.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QSaveFile>
 
 const QVector<Command> &commands()
 {
@@ -41,12 +44,42 @@ QCommandLineOption forceOption()
     return QCommandLineOption({ "f", "force" }, "Replace existing files.");
 }
 
+QCommandLineOption outputOption(const QString &description, const QString &valueName)
+{
+    return QCommandLineOption({ "o", "output" }, description, valueName);
+}
+
+namespace {
+
+// Qt's parser speaks in sentences of its own ("Unknown option 'bogus'."); the tool
+// says the same in its words, with the option as it was typed.
+QString parserErrorText(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList typed;
+        for (const QString &name : unknown)
+            typed << QStringLiteral("'%1%2'").arg(
+                QLatin1String(name.size() == 1 ? "-" : "--"), name);
+        return QStringLiteral("unknown option%1 %2")
+            .arg(QLatin1String(typed.size() == 1 ? "" : "s"), typed.join(QStringLiteral(", ")));
+    }
+    QString text = parser.errorText();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text.at(0).toLower();
+    return text;
+}
+
+} // namespace
+
 int parse(QCommandLineParser &parser, const Command &command, const QStringList &arguments,
     int minFiles, int maxFiles)
 {
     parser.addOption({ { "h", "help" }, "Show this help." });
     if (!parser.parse(QStringList(QStringLiteral("vorlix")) + arguments)) {
-        usageError(command, parser.errorText());
+        usageError(command, parserErrorText(parser));
         return WrongUsage;
     }
     if (parser.isSet(QStringLiteral("help"))) {
@@ -66,6 +99,40 @@ int parse(QCommandLineParser &parser, const Command &command, const QStringList 
     return -1;
 }
 
+int parseInAndOut(QCommandLineParser &parser, const Command &command, const QStringList &arguments,
+    const QString &outName, QString *in, QString *out)
+{
+    const int status = parse(parser, command, arguments, 1, 2);
+    if (status >= 0)
+        return status;
+    const QStringList files = parser.positionalArguments();
+    const bool named = parser.isSet(QStringLiteral("output"));
+    if (files.size() == 1 && !named) {
+        usageError(command, QStringLiteral("missing ") + outName);
+        return WrongUsage;
+    }
+    if (files.size() == 2 && named) {
+        usageError(command, QStringLiteral("too many files"));
+        return WrongUsage;
+    }
+    *in = files.first();
+    *out = named ? parser.value(QStringLiteral("output")) : files.last();
+    return -1;
+}
+
+QString outputBaseName(const QString &source)
+{
+    const QString base = QFileInfo(QDir::cleanPath(source)).completeBaseName();
+    return base.isEmpty() ? QStringLiteral("icon") : base;
+}
+
+QString defaultOutput(const QString &source, const QString &suffix)
+{
+    const QString folder = QFileInfo(QDir::cleanPath(source)).path();
+    const QString name = outputBaseName(source) + suffix;
+    return folder == QLatin1String(".") ? name : QDir(folder).filePath(name);
+}
+
 bool refuseToOverwrite(const QString &path, bool force)
 {
     if (force || !QFileInfo::exists(path))
@@ -74,11 +141,45 @@ bool refuseToOverwrite(const QString &path, bool force)
     return true;
 }
 
+bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &write)
+{
+    const Console::FileScope scope(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fileError(path, file.errorString());
+        return false;
+    }
+    QString why = write(&file);
+    // What is still buffered goes out before commit(), which does not check that last
+    // write itself. A failed write of the device says more than the writer's error.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        why = file.errorString();
+    if (why.isEmpty() && file.commit())
+        return true;
+    if (why.isEmpty())
+        why = file.errorString();
+    file.cancelWriting();
+    fileError(path, QStringLiteral("not written: ") + why);
+    return false;
+}
+
+bool saveBytes(const QString &path, const QByteArray &bytes)
+{
+    return saveFile(path, [&](QIODevice *device) {
+        return device->write(bytes) == bytes.size() ? QString() : device->errorString();
+    });
+}
+
 bool savePng(const QImage &image, const QString &path)
 {
-    QImageWriter writer(path, "png");
-    if (writer.write(image))
-        return true;
-    fileError(path, writer.errorString());
-    return false;
+    // The stream is made in memory first: Qt's PNG writer, which libpng leaves by a long
+    // jump when the device fails, then never meets a failing device.
+    QByteArray png;
+    QBuffer buffer(&png);
+    QImageWriter writer(&buffer, "png");
+    if (!buffer.open(QIODevice::WriteOnly) || !writer.write(image)) {
+        fileError(path, QStringLiteral("not written: ") + writer.errorString());
+        return false;
+    }
+    return saveBytes(path, png);
 }

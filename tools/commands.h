@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QCommandLineOption;
 class QCommandLineParser;
+class QIODevice;
 class QImage;
 struct Picture;
 
@@ -42,6 +45,12 @@ extern const Command thumbnailCommand;
 int parse(QCommandLineParser &parser, const Command &command, const QStringList &arguments,
     int minFiles, int maxFiles);
 
+// For a command that reads one file and writes one: IN, and OUT either after it or as
+// the value of -o (outputOption()). outName ("OUT.icns") names what is missing. The
+// same return values as parse().
+int parseInAndOut(QCommandLineParser &parser, const Command &command, const QStringList &arguments,
+    const QString &outName, QString *in, QString *out);
+
 // "vorlix COMMAND: TEXT" and a hint at the help, on stderr.
 void usageError(const Command &command, const QString &text);
 
@@ -53,9 +62,30 @@ void pictureError(const QString &file, const Picture &picture);
 
 QCommandLineOption forceOption();
 
+// -o, --output with the value name given ("OUT.icns", "DIR").
+QCommandLineOption outputOption(const QString &description, const QString &valueName);
+
+// The base name that names what is made from source ("app" for "app.icns" and for
+// "icons/app.iconset/"), "icon" when the source has none.
+QString outputBaseName(const QString &source);
+
+// Where a command puts what it makes from source when no -o says otherwise: next to
+// it, under its base name with suffix (".icns", ".iconset").
+QString defaultOutput(const QString &source, const QString &suffix);
+
 // True, with an error, when path exists and force is not set.
 bool refuseToOverwrite(const QString &path, bool force);
 
+// Writes path through a QSaveFile: write() fills the device and returns an empty text,
+// or why it failed. The file appears, or replaces the one there, only once it is
+// complete; otherwise an existing file stays as it was, nothing else is left behind,
+// and the error names path.
+bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &write);
+
+// The bytes as a file, through saveFile().
+bool saveBytes(const QString &path, const QByteArray &bytes);
+
+// The picture as a PNG file, through saveBytes().
 bool savePng(const QImage &image, const QString &path);
 
 #endif

@@ -16,13 +16,24 @@ struct ProgressState
     bool active = false;
     bool shown = false;
     int total = 0;
-    QtMessageHandler previousHandler = nullptr;
 };
 
 ProgressState &state()
 {
     static ProgressState s;
     return s;
+}
+
+QString &currentFile()
+{
+    static QString file;
+    return file;
+}
+
+bool &silenced()
+{
+    static bool silent = false;
+    return silent;
 }
 
 QTextStream &stdoutStream()
@@ -46,13 +57,32 @@ void clearProgressLine()
     s.shown = false;
 }
 
-void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+const char *messageKind(QtMsgType type)
 {
-    clearProgressLine();
-    if (state().previousHandler)
-        state().previousHandler(type, context, text);
-    else
-        stderrStream() << qFormatLogMessage(type, context, text) << '\n' << Qt::flush;
+    switch (type) {
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "note";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        return "error";
+    }
+    return "warning";
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (silenced() && type != QtFatalMsg)
+        return;
+    const QString &file = currentFile();
+    error(QStringLiteral("vorlix: %1%2: %3")
+              .arg(file.isEmpty() ? QString() : file + QStringLiteral(": "),
+                  QLatin1String(messageKind(type)), text));
+    if (type == QtFatalMsg)
+        abort();
 }
 
 } // namespace
@@ -70,6 +100,37 @@ void error(const QString &line)
     stderrStream() << line << '\n' << Qt::flush;
 }
 
+MessageScope::MessageScope()
+    : previous(qInstallMessageHandler(messageHandler))
+{ }
+
+MessageScope::~MessageScope()
+{
+    qInstallMessageHandler(previous);
+}
+
+FileScope::FileScope(const QString &path)
+    : previous(currentFile())
+{
+    currentFile() = path;
+}
+
+FileScope::~FileScope()
+{
+    currentFile() = previous;
+}
+
+Silence::Silence()
+    : previous(silenced())
+{
+    silenced() = true;
+}
+
+Silence::~Silence()
+{
+    silenced() = previous;
+}
+
 void beginProgress(int total)
 {
     ProgressState &s = state();
@@ -77,7 +138,6 @@ void beginProgress(int total)
         return;
     s.active = true;
     s.total = total;
-    s.previousHandler = qInstallMessageHandler(messageHandler);
 }
 
 void progress(int done, const QString &file)
@@ -96,7 +156,6 @@ void endProgress()
     if (!s.active)
         return;
     clearProgressLine();
-    qInstallMessageHandler(s.previousHandler);
     s = ProgressState();
 }
 

@@ -9,22 +9,22 @@
 #include "pictures.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
 namespace {
 
 const char convertHelp[]
-    = "Usage: vorlix convert [--index N] [--force] IN OUT.icns\n"
+    = "Usage: vorlix convert [--index N] [--force] IN [-o] OUT.icns\n"
       "\n"
       "Reads a picture of IN (any format Qt reads; the first picture unless --index\n"
       "says otherwise) and saves it as an Apple icon through Qt's image writer. Then\n"
       "reads OUT back and tells the type code and size of the picture it holds.\n"
       "\n"
       "Options:\n"
-      "  -i, --index N  which picture of IN to take, counting from 0\n"
-      "  -f, --force    replace OUT when it exists\n"
+      "  -i, --index N          which picture of IN to take, counting from 0\n"
+      "  -o, --output OUT.icns  the file to write (or OUT after IN)\n"
+      "  -f, --force            replace OUT when it exists\n"
       "\n"
       "Exit status: 0 when OUT was written and reads back, 1 otherwise, 2 for wrong\n"
       "usage.";
@@ -33,8 +33,11 @@ int convert(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.addOption({ { "i", "index" }, "Which picture of IN to take.", "N", "0" });
+    parser.addOption(outputOption("The file to write.", "OUT.icns"));
     parser.addOption(forceOption());
-    const int status = parse(parser, convertCommand, arguments, 2, 2);
+    QString in, out;
+    const int status
+        = parseInAndOut(parser, convertCommand, arguments, QStringLiteral("OUT.icns"), &in, &out);
     if (status >= 0)
         return status;
     bool indexOk = false;
@@ -43,9 +46,8 @@ int convert(const QStringList &arguments)
         usageError(convertCommand, QStringLiteral("--index wants a number from 0 up"));
         return WrongUsage;
     }
-    const QString in = parser.positionalArguments().at(0);
-    const QString out = parser.positionalArguments().at(1);
 
+    const Console::FileScope scope(in);
     QImageReader reader(in);
     if (!reader.canRead()) {
         fileError(in, reader.errorString());
@@ -64,14 +66,15 @@ int convert(const QStringList &arguments)
     if (refuseToOverwrite(out, parser.isSet(forceOption())))
         return SomeFileFailed;
 
-    QImageWriter writer(out, "icns");
-    if (!writer.write(image)) {
-        fileError(out, writer.errorString());
-        QFile::remove(out);
+    const bool saved = saveFile(out, [&](QIODevice *device) {
+        QImageWriter writer(device, "icns");
+        return writer.write(image) ? QString() : writer.errorString();
+    });
+    if (!saved)
         return SomeFileFailed;
-    }
 
     // Tell what a reader finds in the new file, not what was asked for.
+    const Console::FileScope outScope(out);
     QImageReader back(out);
     const QByteArray type = back.subType();
     const QImage written = back.read();

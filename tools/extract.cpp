@@ -10,13 +10,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
 namespace {
 
 const char extractHelp[]
-    = "Usage: vorlix extract [-o DIR] [--force] FILE...\n"
+    = "Usage: vorlix extract [-o DIR] [--force] [--raw] FILE...\n"
       "\n"
       "Saves every picture of each file as PNG, named BASE-TYPE-WxH.png from the\n"
       "file's base name, the sub-type and the size (app-ic08-256x256.png). Bytes of\n"
@@ -28,6 +27,9 @@ const char extractHelp[]
       "Options:\n"
       "  -o, --output DIR  folder for the pictures (made when missing; default: .)\n"
       "  -f, --force       replace files that exist already\n"
+      "  -r, --raw         write PNG and JPEG 2000 pictures byte for byte as the\n"
+      "                    file holds them (.png, .jp2 or .j2k by their\n"
+      "                    signature), even where Qt cannot decode them\n"
       "\n"
       "Without --force an existing file is left alone and its picture counts as\n"
       "failed. Exit status: 0 when every picture was written, 1 otherwise, 2 for\n"
@@ -37,19 +39,34 @@ struct ExtractRun
 {
     QDir folder;
     bool force = false;
+    bool raw = false;
     QSet<QString> written; // every path written in this run
 };
 
+// With --raw, a PNG or JPEG 2000 picture's payload as the file holds it, with the
+// suffix its signature calls for; otherwise nothing.
+bool rawStream(const QString &path, const Picture &picture, QByteArray *bytes, QString *suffix)
+{
+    if (!picture.indexed
+        || (picture.entry.dataFormat != IconEntry::FormatPng
+            && picture.entry.dataFormat != IconEntry::FormatJpeg2000))
+        return false;
+    *bytes = readPayload(path, picture.entry);
+    *suffix = streamSuffix(*bytes);
+    return !suffix->isEmpty();
+}
+
 bool extractFile(const QString &path, ExtractRun *run)
 {
-    QString base = QFileInfo(path).completeBaseName();
-    if (base.isEmpty())
-        base = QStringLiteral("icon");
+    const QString base = outputBaseName(path);
     QSet<QString> names;
     bool allGood = true;
     int count = 0;
     const PictureFile file = readPictures(path, [&](Picture &picture) {
-        if (picture.image.isNull()) {
+        QByteArray raw;
+        QString suffix = QStringLiteral(".png");
+        const bool asStored = run->raw && rawStream(path, picture, &raw, &suffix);
+        if (picture.image.isNull() && !asStored) {
             pictureError(path, picture);
             allGood = false;
             return;
@@ -58,19 +75,22 @@ bool extractFile(const QString &path, ExtractRun *run)
         const QString type = fileNameType(picture.subType);
         if (!type.isEmpty())
             name += QLatin1Char('-') + type;
-        name += QLatin1Char('-') + sizeText(picture.image.size());
+        const QSize size = picture.image.isNull() ? picture.declaredSize : picture.image.size();
+        if (size.isValid())
+            name += QLatin1Char('-') + sizeText(size);
         if (names.contains(name))
             name += QLatin1Char('-') + QString::number(picture.index);
         names.insert(name);
 
-        const QString target = run->folder.filePath(name + QStringLiteral(".png"));
+        const QString target = run->folder.filePath(name + suffix);
         if (run->written.contains(target)) {
             fileError(target,
                 QStringLiteral("was written from another file of this run; not overwritten"));
             allGood = false;
             return;
         }
-        if (refuseToOverwrite(target, run->force) || !savePng(picture.image, target)) {
+        if (refuseToOverwrite(target, run->force)
+            || !(asStored ? saveBytes(target, raw) : savePng(picture.image, target))) {
             allGood = false;
             return;
         }
@@ -90,14 +110,18 @@ bool extractFile(const QString &path, ExtractRun *run)
 int extract(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption({ { "o", "output" }, "Folder for the pictures.", "DIR", "." });
+    QCommandLineOption output = outputOption("Folder for the pictures.", "DIR");
+    output.setDefaultValue(QStringLiteral("."));
+    parser.addOption(output);
     parser.addOption(forceOption());
+    parser.addOption({ { "r", "raw" }, "Write PNG and JPEG 2000 payloads as they are." });
     const int status = parse(parser, extractCommand, arguments, 1, -1);
     if (status >= 0)
         return status;
 
     ExtractRun run;
     run.force = parser.isSet(forceOption());
+    run.raw = parser.isSet(QStringLiteral("raw"));
     const QString folder = parser.value(QStringLiteral("output"));
     if (!QDir().mkpath(folder)) {
         fileError(folder, QStringLiteral("cannot make this folder"));

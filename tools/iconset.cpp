@@ -12,7 +12,6 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -22,10 +21,12 @@ const char iconsetHelp[]
       "Writes every slot of an app icon that FILE can fill as a PNG file under\n"
       "Apple's name (icon_16x16.png, icon_16x16@2x.png, ... icon_512x512@2x.png):\n"
       "from the picture of the slot's type, else from a picture of the slot's size\n"
-      "(ARGB, then PNG or JPEG 2000, then classic with its mask). Dark pictures go\n"
-      "to the same names with ~dark (icon_512x512~dark.png). Pictures are never\n"
-      "scaled. Each file written is listed with the picture it came from; `vorlix\n"
-      "pack` reads the folder back into an icon.\n"
+      "(ARGB, then PNG or JPEG 2000, then classic with its mask), a PNG stream\n"
+      "before a JPEG 2000 one. Dark pictures go to the same names with ~dark\n"
+      "(icon_512x512~dark.png). Pictures are never scaled; a PNG picture is\n"
+      "written byte for byte as FILE holds it. Each file written is listed with\n"
+      "the picture it came from; `vorlix pack` reads the folder back into an\n"
+      "icon.\n"
       "\n"
       "Options:\n"
       "  -o, --output OUT.iconset  the folder to write into (made when missing;\n"
@@ -41,24 +42,32 @@ struct Found
     QImage image;
     int rank = -1;
     QString origin;
+    bool stream = false; // a PNG payload, written byte for byte
+    IconEntry entry;
 };
+
+// The slot's file: a PNG payload as the icon file holds it, anything else as Qt
+// encodes its picture.
+bool writeSlot(const QString &in, const Found &f, const QString &target)
+{
+    const QByteArray payload = f.stream ? readPayload(in, f.entry) : QByteArray();
+    if (streamSuffix(payload) != QLatin1String(".png"))
+        return savePng(f.image.convertToFormat(QImage::Format_ARGB32), target);
+    return saveBytes(target, payload);
+}
 
 int iconset(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption({ { "o", "output" }, "The folder to write into.", "OUT.iconset" });
+    parser.addOption(outputOption("The folder to write into.", "OUT.iconset"));
     parser.addOption(forceOption());
     const int status = parse(parser, iconsetCommand, arguments, 1, 1);
     if (status >= 0)
         return status;
     const QString in = parser.positionalArguments().first();
-    QString folder = parser.value(QStringLiteral("output"));
-    if (folder.isEmpty()) {
-        const QFileInfo info(in);
-        folder = info.completeBaseName() + QStringLiteral(".iconset");
-        if (info.path() != QLatin1String("."))
-            folder = QDir(info.path()).filePath(folder);
-    }
+    const QString folder = parser.isSet(QStringLiteral("output"))
+        ? parser.value(QStringLiteral("output"))
+        : defaultOutput(in, QStringLiteral(".iconset"));
 
     // The best picture for each slot, light and dark.
     const int slotCount = int(familySlots().size());
@@ -72,15 +81,19 @@ int iconset(const QStringList &arguments)
         }
         quint32 family = 0, type = 0;
         pictureSlot(picture.subType, &family, &type);
-        const bool dark = family == DarkFamilyType;
+        const bool dark = picture.appearance == Appearance::Dark;
+        const bool jpeg2000
+            = picture.indexed && picture.entry.dataFormat == IconEntry::FormatJpeg2000;
         if (family != 0 && !dark)
             return;
         for (int i = 0; i < slotCount; ++i) {
             Found &f = found[dark ? slotCount + i : i];
-            const int rank = slotRank(type, picture.image.size(), familySlots().at(i));
+            const int rank = slotRank(type, jpeg2000, picture.image.size(), familySlots().at(i));
             if (rank >= 0 && (f.rank < 0 || rank < f.rank)) {
                 f.image = picture.image;
                 f.rank = rank;
+                f.stream = picture.indexed && picture.entry.dataFormat == IconEntry::FormatPng;
+                f.entry = picture.entry;
                 f.origin = QStringLiteral("picture %1 (%2)")
                                .arg(picture.index)
                                .arg(displayType(picture.subType));
@@ -110,8 +123,7 @@ int iconset(const QStringList &arguments)
             continue;
         const FamilySlot &slot = familySlots().at(i % slotCount);
         const QString target = QDir(folder).filePath(iconsetFileName(slot, i >= slotCount));
-        if (refuseToOverwrite(target, force)
-            || !savePng(f.image.convertToFormat(QImage::Format_ARGB32), target)) {
+        if (refuseToOverwrite(target, force) || !writeSlot(in, f, target)) {
             allGood = false;
             continue;
         }

@@ -9,6 +9,7 @@
 #include "pictures.h"
 #include "slots.h"
 #include "subtype.h"
+#include "typecode.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -18,68 +19,85 @@
 namespace {
 
 const char infoHelp[]
-    = "Usage: vorlix info [--json] FILE...\n"
+    = "Usage: vorlix info [--long] [--blocks] [--json] FILE...\n"
       "\n"
       "Lists the pictures of each file as Qt reads them: index, sub-type,\n"
       "size, Qt image format and whether it has transparency, then a\n"
       "summary line. Sub-types with bytes outside printable ASCII are shown\n"
-      "in hex; \"-\" means the format has no sub-types. A picture of a nested\n"
-      "family says which where that is known: (dark) for the dark appearance,\n"
-      "(selected) and (template).\n"
+      "in lower-case hex; \"-\" means the format has no sub-types. A picture\n"
+      "of a nested family says which where that is known: (dark) for the dark\n"
+      "appearance, (selected) and (template). What Qt's API does not tell (the\n"
+      "families' appearance, the payloads) comes from the file's index, which\n"
+      "the tool reads with the plugin's format library. A picture that cannot\n"
+      "be read says why where the library can tell (cut short, exceeds the size\n"
+      "limit, no pixels (0x0), JPEG 2000 not supported by this build) or the\n"
+      "kind of stream that failed (damaged PNG stream), else in Qt's words.\n"
       "\n"
       "Options:\n"
-      "  -j, --json  the same facts as one JSON document, for scripts: an array\n"
-      "              with one object per file,\n"
-      "                {\"file\", \"pictures\": [{\"index\", \"subtype\", \"family\",\n"
-      "                 \"width\", \"height\", \"format\", \"alpha\"}], \"error\"}\n"
-      "              \"subtype\" is the sub-type as in the table (null without one),\n"
-      "              \"family\" the variant or nested family that the picture lies\n"
-      "              in (null at the top level), \"familyName\" the family in words\n"
-      "              where it is known (\"dark\", \"selected\", \"template\");\n"
-      "              a picture that could not be read has \"error\" in place of\n"
-      "              its size and format, and \"error\" of the file is there only\n"
-      "              when the file could not be read.\n"
+      "  -l, --long    also each picture's payload: its kind (PNG, JPEG 2000, ARGB,\n"
+      "                RLE24, raw 1-bit, 4-bit, 8-bit or 24-bit), its length in\n"
+      "                bytes, where it starts in the file, and the mask block that\n"
+      "                serves it as TYPE@OFFSET (\"-\": none)\n"
+      "  -b, --blocks  also every block of an icon file in file order: offset,\n"
+      "                length, type, the family it lies in, and what it is (picture\n"
+      "                N, mask, table of contents, property list, version, name,\n"
+      "                variant, nested family) or why it makes no picture (type code\n"
+      "                refused, no picture in its payload); for a file that cannot be\n"
+      "                read, the blocks met before the walk failed\n"
+      "  -j, --json    the same facts as one JSON document, for scripts: an array\n"
+      "                with one object per file,\n"
+      "                  {\"file\", \"pictures\": [{\"index\", \"subtype\", \"family\",\n"
+      "                   \"familyName\", \"width\", \"height\", \"format\", \"alpha\",\n"
+      "                   \"payload\", \"bytes\", \"offset\", \"mask\"}], \"error\"}\n"
+      "                \"subtype\" is the sub-type as in the table (null without one),\n"
+      "                \"family\" the variant or nested family that the picture lies in\n"
+      "                (null at the top level), \"familyName\" the family in words\n"
+      "                where it is known (\"dark\", \"selected\", \"template\"); \"payload\",\n"
+      "                \"bytes\" and \"offset\" are as in --long, \"mask\" is {\"type\",\n"
+      "                \"offset\"}, each null where there is none or the file has no\n"
+      "                index; with --blocks, \"blocks\" lists them as [{\"offset\",\n"
+      "                \"length\", \"type\", \"family\", \"what\"}]; a picture that could not\n"
+      "                be read has \"error\" in place of its size and format, and\n"
+      "                \"error\" of the file is there only when the file could not be\n"
+      "                read.\n"
       "\n"
       "Exit status: 0 when every picture of every file was read, 1 when\n"
       "some file or picture could not be read, 2 for wrong usage.";
 
-bool infoFile(const QString &path)
+// The payload columns of --long: kind, bytes, offset, mask.
+QStringList payloadColumns(const Picture &picture)
 {
-    QVector<QStringList> rows { { "#", "type", "size", "format", "alpha" } };
-    int unreadable = 0;
-    QSize smallest, largest;
-    const PictureFile file = readPictures(path, [&](Picture &picture) {
-        QString type = displayType(picture.subType);
-        const QString words = familyWords(path, picture.subType);
-        if (!words.isEmpty())
-            type += QStringLiteral(" (%1)").arg(words);
-        if (picture.image.isNull()) {
-            ++unreadable;
-            rows.append({ QString::number(picture.index), type,
-                QStringLiteral("unreadable: ") + picture.error });
-            pictureError(path, picture);
-            return;
-        }
-        const QImage &image = picture.image;
-        rows.append({ QString::number(picture.index), type, sizeText(image.size()),
-            formatName(image.format()),
-            image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") });
-        const int area = image.width() * image.height();
-        if (smallest.isEmpty() || area < smallest.width() * smallest.height())
-            smallest = image.size();
-        if (largest.isEmpty() || area > largest.width() * largest.height())
-            largest = image.size();
-    });
-    if (!file.error.isEmpty()) {
-        fileError(path, file.error);
-        return false;
-    }
+    if (!picture.indexed)
+        return { "-", "-", "-", "-" };
+    const IconEntry &entry = picture.entry;
+    return { payloadKind(entry), QString::number(entry.dataLength),
+        QString::number(entry.dataOffset),
+        picture.masked ? QStringLiteral("%1@%2")
+                             .arg(displayType(osTypeBytes(picture.mask.ostype)))
+                             .arg(picture.mask.dataOffset)
+                       : QStringLiteral("-") };
+}
 
+// The blocks of a file as rows: offset, length, type, the family it lies in, and what
+// it is.
+QVector<QStringList> blockRows(const PictureFile &file)
+{
+    QVector<QStringList> rows { { "offset", "length", "block", "in", "what" } };
+    for (const BlockRecord &block : file.blocks)
+        rows.append({ QString::number(block.offset), QString::number(block.length),
+            displayType(osTypeBytes(block.type)),
+            block.container == 0 ? QStringLiteral("-") : displayType(osTypeBytes(block.container)),
+            blockRole(block, file.index) });
+    return rows;
+}
+
+// Rows with their columns lined up, the last one as it is.
+void printTable(const QVector<QStringList> &rows)
+{
     QVector<int> widths(rows.first().size(), 0);
     for (const QStringList &row : rows)
         for (int i = 0; i + 1 < row.size(); ++i)
             widths[i] = qMax(widths[i], row.at(i).size());
-    Console::out(path);
     for (const QStringList &row : rows) {
         QString line = QStringLiteral(" ");
         for (int i = 0; i < row.size(); ++i)
@@ -87,6 +105,58 @@ bool infoFile(const QString &path)
                 + (i + 1 < row.size() ? row.at(i).leftJustified(widths[i]) : row.at(i));
         Console::out(line);
     }
+}
+
+bool infoFile(const QString &path, bool longForm, bool blocks)
+{
+    QStringList heading { "#", "type" };
+    if (longForm)
+        heading << QStringList { "payload", "bytes", "offset", "mask" };
+    heading << QStringList { "size", "format", "alpha" };
+    QVector<QStringList> rows { heading };
+    int unreadable = 0;
+    QSize smallest, largest;
+    const PictureFile file = readPictures(
+        path,
+        [&](Picture &picture) {
+            QString type = displayType(picture.subType);
+            const QString words = appearanceWords(picture.appearance);
+            if (!words.isEmpty())
+                type += QStringLiteral(" (%1)").arg(words);
+            QStringList row { QString::number(picture.index), type };
+            if (longForm)
+                row += payloadColumns(picture);
+            if (picture.image.isNull()) {
+                ++unreadable;
+                rows.append(row << QStringLiteral("unreadable: ") + picture.error);
+                pictureError(path, picture);
+                return;
+            }
+            const QImage &image = picture.image;
+            rows.append(
+                row << QStringList { sizeText(image.size()), formatName(image.format()),
+                    image.hasAlphaChannel() ? QStringLiteral("yes") : QStringLiteral("no") });
+            const int area = image.width() * image.height();
+            if (smallest.isEmpty() || area < smallest.width() * smallest.height())
+                smallest = image.size();
+            if (largest.isEmpty() || area > largest.width() * largest.height())
+                largest = image.size();
+        },
+        blocks);
+    if (!file.error.isEmpty()) {
+        // What the walk over the blocks met before the file failed.
+        if (blocks && !file.blocks.isEmpty()) {
+            Console::out(path);
+            printTable(blockRows(file));
+        }
+        fileError(path, file.error);
+        return false;
+    }
+
+    Console::out(path);
+    printTable(rows);
+    if (blocks && !file.blocks.isEmpty())
+        printTable(blockRows(file));
 
     QString summary = QStringLiteral("%1: %2 %3 (%4)")
                           .arg(path)
@@ -109,31 +179,58 @@ QJsonValue jsonText(const QByteArray &text)
 }
 
 // One file as a JSON object; errors go to stderr as in the table form too.
-bool infoJson(const QString &path, QJsonArray *files)
+bool infoJson(const QString &path, bool blocks, QJsonArray *files)
 {
     QJsonArray pictures;
     bool allGood = true;
-    const PictureFile file = readPictures(path, [&](Picture &picture) {
-        quint32 family = 0, type = 0;
-        pictureSlot(picture.subType, &family, &type);
-        QJsonObject entry { { "index", picture.index }, { "subtype", jsonText(picture.subType) },
-            { "family", jsonText(family == 0 ? QByteArray() : containerText(family)) } };
-        const QString words = familyWords(path, picture.subType);
-        if (!words.isEmpty())
-            entry.insert("familyName", words);
-        if (picture.image.isNull()) {
-            entry.insert("error", picture.error);
-            pictureError(path, picture);
-            allGood = false;
-        } else {
-            entry.insert("width", picture.image.width());
-            entry.insert("height", picture.image.height());
-            entry.insert("format", formatName(picture.image.format()));
-            entry.insert("alpha", picture.image.hasAlphaChannel());
-        }
-        pictures.append(entry);
-    });
+    const PictureFile file = readPictures(
+        path,
+        [&](Picture &picture) {
+            quint32 family = 0, type = 0;
+            pictureSlot(picture.subType, &family, &type);
+            QJsonObject entry { { "index", picture.index },
+                { "subtype", jsonText(picture.subType) },
+                { "family", jsonText(family == 0 ? QByteArray() : containerText(family)) } };
+            const QString words = appearanceWords(picture.appearance);
+            if (!words.isEmpty())
+                entry.insert("familyName", words);
+            entry.insert(
+                "payload", picture.indexed ? QJsonValue(payloadKind(picture.entry)) : QJsonValue());
+            entry.insert("bytes",
+                picture.indexed ? QJsonValue(double(picture.entry.dataLength)) : QJsonValue());
+            entry.insert("offset",
+                picture.indexed ? QJsonValue(double(picture.entry.dataOffset)) : QJsonValue());
+            entry.insert("mask",
+                picture.masked ? QJsonValue(
+                    QJsonObject { { "type", displayType(osTypeBytes(picture.mask.ostype)) },
+                        { "offset", double(picture.mask.dataOffset) } })
+                               : QJsonValue());
+            if (picture.image.isNull()) {
+                entry.insert("error", picture.error);
+                pictureError(path, picture);
+                allGood = false;
+            } else {
+                entry.insert("width", picture.image.width());
+                entry.insert("height", picture.image.height());
+                entry.insert("format", formatName(picture.image.format()));
+                entry.insert("alpha", picture.image.hasAlphaChannel());
+            }
+            pictures.append(entry);
+        },
+        blocks);
     QJsonObject object { { "file", path }, { "pictures", pictures } };
+    if (blocks) {
+        QJsonArray list;
+        for (const BlockRecord &block : file.blocks)
+            list.append(QJsonObject { { "offset", double(block.offset) },
+                { "length", double(block.length) },
+                { "type", displayType(osTypeBytes(block.type)) },
+                { "family",
+                    block.container == 0 ? QJsonValue()
+                                         : QJsonValue(displayType(osTypeBytes(block.container))) },
+                { "what", blockRole(block, file.index) } });
+        object.insert("blocks", list);
+    }
     if (!file.error.isEmpty()) {
         object.insert("error", file.error);
         fileError(path, file.error);
@@ -147,6 +244,8 @@ int info(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.addOption({ { "j", "json" }, "Print one JSON document." });
+    parser.addOption({ { "l", "long" }, "Tell the payload of each picture." });
+    parser.addOption({ { "b", "blocks" }, "List every block of each file." });
     const int status = parse(parser, infoCommand, arguments, 1, -1);
     if (status >= 0)
         return status;
@@ -158,12 +257,15 @@ int info(const QStringList &arguments)
     for (int i = 0; i < files.size(); ++i) {
         Console::progress(i, files.at(i));
         if (json) {
-            allGood = infoJson(files.at(i), &results) && allGood;
+            allGood = infoJson(files.at(i), parser.isSet(QStringLiteral("blocks")), &results)
+                && allGood;
             continue;
         }
         if (i > 0)
             Console::out(QString());
-        allGood = infoFile(files.at(i)) && allGood;
+        allGood = infoFile(files.at(i), parser.isSet(QStringLiteral("long")),
+                      parser.isSet(QStringLiteral("blocks")))
+            && allGood;
     }
     Console::endProgress();
     if (json)

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Vorlix authors
 // SPDX-License-Identifier: MIT
 
-// vorlix: reads, lists, extracts and writes Apple icon files through Qt's public image
-// I/O, with the plugin loaded the way every Qt program loads it.
+// vorlix: lists, extracts and writes Apple icon files. Pictures are read through Qt's
+// public image I/O, with the plugin loaded the way every Qt program loads it.
 
 #include "commands.h"
 #include "console.h"
@@ -16,15 +16,15 @@ namespace {
 
 const char toolHelp[] = "Usage: vorlix COMMAND [OPTIONS] FILE...\n"
                         "\n"
-                        "Reads and writes Apple icon files (.icns) through Qt's image plugins,\n"
-                        "showing exactly what Qt programs get.\n"
+                        "Lists, extracts and makes Apple icon files (.icns). Pictures are read\n"
+                        "through Qt's image plugins, showing exactly what Qt programs get.\n"
                         "\n"
                         "Commands:\n"
                         "%1"
                         "\n"
                         "Options:\n"
-                        "  -h, --help     show this help (vorlix help COMMAND for a command)\n"
-                        "  -v, --version  show the version\n"
+                        "  -h, --help  show this help (vorlix help COMMAND for a command)\n"
+                        "  --version   show the version\n"
                         "\n"
                         "Exit status: 0 when everything worked, 1 when some file failed,\n"
                         "2 for wrong usage.";
@@ -90,6 +90,8 @@ void warnWithoutPlugin()
 
 int main(int argc, char **argv)
 {
+    // Before the application, so that it is gone only after the application is.
+    const Console::MessageScope messages;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorlix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLIX_VERSION));
@@ -103,7 +105,7 @@ int main(int argc, char **argv)
         Console::out(toolHelpText());
         return Success;
     }
-    if (first == QLatin1String("-v") || first == QLatin1String("--version")) {
+    if (first == QLatin1String("--version")) {
         // A plugin serves only the Qt major version it was built for, so the tool says
         // which Qt it is for and which one it runs on.
         Console::out(QStringLiteral(
@@ -124,7 +126,7 @@ int main(int argc, char **argv)
     }
     const Command *c = findCommand(first);
     if (!c && first.startsWith(QLatin1Char('-')))
-        return usageError(QStringLiteral("unknown option: %1").arg(first));
+        return usageError(QStringLiteral("unknown option '%1'").arg(first));
     if (!c)
         return usageError(QStringLiteral("no such command: %1").arg(first));
     if (!arguments.contains(QLatin1String("-h")) && !arguments.contains(QLatin1String("--help")))

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -34,17 +33,23 @@ const char packHelp[]
       "    the largest picture given is scaled down, never up, to every slot left;\n"
       "    an oblong picture is centred on a transparent square first;\n"
       "  - an .icns file: its best picture for each slot, by type, else one of the\n"
-      "    slot's size (ARGB, then PNG or JPEG 2000, then classic); its dark\n"
-      "    pictures fill the dark slots.\n"
-      "When two sources fill one slot equally well, the first one given wins. Each\n"
-      "slot written is listed with where its picture came from.\n"
+      "    slot's size (ARGB, then PNG or JPEG 2000, then classic), a PNG stream\n"
+      "    before a JPEG 2000 one; its dark pictures fill the dark slots.\n"
+      "When two sources fill one slot equally well, the first one given wins. A\n"
+      "source's PNG stream that already is an 8-bit picture of its slot's size\n"
+      "goes in as it is, without the chunks that bear on neither pixels nor\n"
+      "colours, unless the tool's own encoding is smaller. Each slot written is\n"
+      "listed with where its picture came from.\n"
       "\n"
       "Options:\n"
       "  -o, --output OUT.icns  the file to write (default: next to the first\n"
       "                         SOURCE, with its base name and .icns)\n"
       "  -f, --force            replace OUT when it exists\n"
       "  -c, --classic          add the pictures of old systems: is32, il32, ih32\n"
-      "                         and it32 (16, 32, 48 and 128 pixels) with masks\n"
+      "                         and it32 (16, 32, 48 and 128 pixels) with masks,\n"
+      "                         each from a picture of its size (icon_16x16.png,\n"
+      "                         icon_32x32.png, icon_128x128.png of an .iconset),\n"
+      "                         else scaled down from the nearest larger one\n"
       "\n"
       "Exit status: 0 when OUT was written, 1 when a source could not be used or\n"
       "OUT could not be written (nothing is written then), 2 for wrong usage.";
@@ -58,6 +63,9 @@ struct Candidate
     QString origin; // for the listing: the file, and the picture within it
     quint32 slotType = 0; // IconsetFile: the slot its name stands for
     quint32 type = 0; // IconPicture: its type code
+    bool jpeg2000 = false; // IconPicture: whether its payload is a JPEG 2000 stream
+    QByteArray png; // the PNG stream that image was read from, where there is one
+    bool centred = false; // Image: an oblong picture, centred on a square
     bool dark = false;
 };
 
@@ -66,8 +74,16 @@ struct Choice
     const FamilySlot *slot = nullptr;
     bool dark = false;
     QImage image;
+    QByteArray png; // the source's stream, for a picture taken as it is
     QString origin;
 };
+
+// The bytes of a file that Qt reads as one PNG picture, for a stream to keep.
+QByteArray pngFile(const QString &path, const QByteArray &format)
+{
+    QFile file(path);
+    return format == "png" && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QImage argbSquare(const QImage &image)
 {
@@ -108,7 +124,9 @@ bool readIconset(const QString &folder, QVector<Candidate> *candidates)
                     .arg(path));
             continue;
         }
+        const Console::FileScope scope(path);
         QImageReader reader(path);
+        const QByteArray format = reader.format();
         const QImage image = reader.read();
         if (image.isNull()) {
             fileError(path, reader.errorString());
@@ -129,6 +147,7 @@ bool readIconset(const QString &folder, QVector<Candidate> *candidates)
         c.origin = path;
         c.slotType = slot->type;
         c.dark = dark;
+        c.png = pngFile(path, format);
         candidates->append(c);
     }
     return allGood;
@@ -139,6 +158,7 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
     if (QFileInfo(path).isDir())
         return readIconset(path, candidates);
     bool allGood = true;
+    const int first = candidates->size();
     const PictureFile file = readPictures(path, [&](Picture &picture) {
         if (picture.image.isNull()) {
             pictureError(path, picture);
@@ -150,7 +170,8 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
         c.origin = path;
         quint32 family = 0;
         if (pictureSlot(picture.subType, &family, &c.type)) {
-            c.dark = family == DarkFamilyType;
+            c.dark = picture.appearance == Appearance::Dark;
+            c.jpeg2000 = picture.indexed && picture.entry.dataFormat == IconEntry::FormatJpeg2000;
             // Variants and other nested families are not part of an app icon.
             if (family != 0 && !c.dark)
                 return;
@@ -158,14 +179,22 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
                 += QStringLiteral(" #%1 (%2)").arg(picture.index).arg(displayType(picture.subType));
         }
         c.kind = c.type == 0 ? Candidate::Image : Candidate::IconPicture;
-        if (c.kind == Candidate::Image && picture.image.width() != picture.image.height())
+        c.centred = c.kind == Candidate::Image && picture.image.width() != picture.image.height();
+        if (c.centred)
             c.origin += QStringLiteral(" (%1, centred)").arg(sizeText(picture.image.size()));
+        if (picture.indexed && picture.entry.dataFormat == IconEntry::FormatPng)
+            c.png = readPayload(path, picture.entry);
         candidates->append(c);
     });
     if (!file.error.isEmpty()) {
         fileError(path, file.error);
         return false;
     }
+    // A picture given by name keeps its stream where Qt read it as one PNG picture.
+    if (file.format == "png" && file.count == 1)
+        for (int i = first; i < candidates->size(); ++i)
+            if (candidates->at(i).kind == Candidate::Image && !candidates->at(i).centred)
+                (*candidates)[i].png = pngFile(path, file.format);
     return allGood;
 }
 
@@ -173,18 +202,26 @@ int rank(const Candidate &c, const FamilySlot &slot)
 {
     switch (c.kind) {
     case Candidate::IconsetFile:
-        return c.slotType == slot.type ? 0 : -1;
+        if (c.slotType == slot.type)
+            return 0;
+        // The classic slots have no file of their own: the folder's picture of their
+        // size fills them, the one for 1x screens before the one for 2x.
+        if (slot.payload == FamilySlot::Classic && c.image.width() == slot.side)
+            return findSlot(c.slotType)->name.endsWith(QLatin1String("@2x")) ? 4 : 2;
+        return -1;
     case Candidate::IconPicture:
-        return slotRank(c.type, c.image.size(), slot);
+        return slotRank(c.type, c.jpeg2000, c.image.size(), slot);
     case Candidate::Image:
-        return c.image.width() == slot.side ? 1 : -1;
+        // As a picture of another type in ARGB would rank.
+        return c.image.width() == slot.side ? 2 : -1;
     }
     return -1;
 }
 
-// The best picture for the slot; failing that, the largest picture that may be scaled
-// down to it: any image, and for the classic slots, which no .iconset holds, any
-// picture at all.
+// The best picture for the slot; failing that, one that may be scaled down to it: the
+// largest image for the slots of an app icon, and for the classic slots the nearest
+// larger picture of any kind, so that a small slot comes from the artwork drawn for
+// small sizes.
 bool choose(const QVector<Candidate> &candidates, const FamilySlot &slot, bool dark, Choice *choice)
 {
     const Candidate *best = nullptr;
@@ -200,40 +237,33 @@ bool choose(const QVector<Candidate> &candidates, const FamilySlot &slot, bool d
     choice->dark = dark;
     if (best) {
         choice->image = best->image;
+        choice->png = best->png;
         choice->origin = best->origin;
         return true;
     }
     if (dark)
         return false;
-    const Candidate *largest = nullptr;
+    const bool classic = slot.payload == FamilySlot::Classic;
+    const Candidate *source = nullptr;
     for (const Candidate &c : candidates) {
-        const bool scalable = c.kind == Candidate::Image || slot.payload == FamilySlot::Classic;
-        if (scalable && !c.dark && c.image.width() > slot.side
-            && (!largest || c.image.width() > largest->image.width()))
-            largest = &c;
+        if ((c.kind != Candidate::Image && !classic) || c.dark || c.image.width() <= slot.side)
+            continue;
+        const int width = c.image.width();
+        if (!source || (classic ? width < source->image.width() : width > source->image.width()))
+            source = &c;
     }
-    if (!largest)
+    if (!source)
         return false;
-    choice->image = scaledDown(largest->image, slot.side);
-    choice->origin = QStringLiteral("%1, scaled from %2")
-                         .arg(largest->origin, sizeText(largest->image.size()));
+    choice->image = scaledDown(source->image, slot.side);
+    choice->origin
+        = QStringLiteral("%1, scaled from %2").arg(source->origin, sizeText(source->image.size()));
     return true;
-}
-
-QString defaultOutput(const QString &source)
-{
-    const QFileInfo info(QDir::cleanPath(source));
-    QString base = info.completeBaseName();
-    if (base.isEmpty())
-        base = QStringLiteral("icon");
-    const QString name = base + QStringLiteral(".icns");
-    return info.path() == QLatin1String(".") ? name : QDir(info.path()).filePath(name);
 }
 
 int pack(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption({ { "o", "output" }, "The file to write.", "OUT.icns" });
+    parser.addOption(outputOption("The file to write.", "OUT.icns"));
     parser.addOption(forceOption());
     parser.addOption({ { "c", "classic" }, "Add the pictures of old systems." });
     const int status = parse(parser, packCommand, arguments, 1, -1);
@@ -242,7 +272,7 @@ int pack(const QStringList &arguments)
     const QStringList sources = parser.positionalArguments();
     const QString out = parser.isSet(QStringLiteral("output"))
         ? parser.value(QStringLiteral("output"))
-        : defaultOutput(sources.first());
+        : defaultOutput(sources.first(), QStringLiteral(".icns"));
 
     QVector<Candidate> candidates;
     bool allGood = true;
@@ -268,7 +298,7 @@ int pack(const QStringList &arguments)
             if (!choose(candidates, *slot, dark, &choice))
                 continue;
             choices.append(choice);
-            (dark ? family.dark : family.pictures).append({ slot->type, choice.image });
+            (dark ? family.dark : family.pictures).append({ slot->type, choice.image, choice.png });
         }
     }
     if (family.pictures.isEmpty()) {
@@ -281,13 +311,13 @@ int pack(const QStringList &arguments)
     if (refuseToOverwrite(out, parser.isSet(forceOption())))
         return SomeFileFailed;
     const QByteArray bytes = encodeFamily(family);
-    QSaveFile file(out);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        fileError(out,
-            bytes.isEmpty() ? QStringLiteral("the icon could not be made") : file.errorString());
+    if (bytes.isEmpty()) {
+        fileError(out, QStringLiteral("not written: the icon could not be made"));
         return SomeFileFailed;
     }
+    const bool saved = saveBytes(out, bytes);
+    if (!saved)
+        return SomeFileFailed;
 
     for (const Choice &choice : choices) {
         const QString name = choice.slot->name.isEmpty()

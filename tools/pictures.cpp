@@ -3,14 +3,47 @@
 
 #include "pictures.h"
 
+#include "console.h"
+#include "picture.h"
 #include "subtype.h"
+#include "typecode.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QImageReader>
 
-PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit)
+namespace {
+
+// Why a picture of an icon file could not be read: what the library finds without
+// decoding it, else what a stream's failure says after those checks; empty where
+// only Qt's own words are left.
+QString whyUnreadable(PictureProblem problem, const IconEntry &entry)
 {
+    switch (problem) {
+    case PictureProblem::NoPixels:
+        return QStringLiteral("no pixels (0x0)");
+    case PictureProblem::TooLarge:
+        return QStringLiteral("exceeds the size limit");
+    case PictureProblem::CutShort:
+        return QStringLiteral("cut short");
+    case PictureProblem::Jpeg2000Unsupported:
+        return QStringLiteral("JPEG 2000 not supported by this build");
+    case PictureProblem::None:
+        break;
+    }
+    if (entry.dataFormat == IconEntry::FormatPng)
+        return QStringLiteral("damaged PNG stream");
+    if (entry.dataFormat == IconEntry::FormatJpeg2000)
+        return QStringLiteral("JPEG 2000 stream that cannot be decoded");
+    return QString();
+}
+
+} // namespace
+
+PictureFile readPictures(
+    const QString &path, const std::function<void(Picture &)> &visit, bool listBlocks)
+{
+    const Console::FileScope scope(path);
     PictureFile file;
     file.path = path;
     QImageReader reader(path);
@@ -20,6 +53,14 @@ PictureFile readPictures(const QString &path, const std::function<void(Picture &
     }
     file.format = reader.format();
     file.count = reader.imageCount();
+    QFile device(path);
+    if (file.format == "icns") {
+        const Console::Silence silence;
+        // The plugin numbers the pictures as the index lists them.
+        file.indexed = device.open(QIODevice::ReadOnly)
+            && scanIcns(&device, &file.index, listBlocks ? &file.blocks : nullptr)
+            && file.index.icons.size() == file.count;
+    }
     if (file.count <= 0) {
         file.error = QStringLiteral("no pictures found");
         return file;
@@ -34,8 +75,29 @@ PictureFile readPictures(const QString &path, const std::function<void(Picture &
             continue;
         }
         picture.subType = reader.subType();
+        if (file.indexed) {
+            picture.indexed = true;
+            picture.entry = file.index.icons.at(i);
+            picture.declaredSize = pictureSize(&device, file.index, i).toSize();
+            if (const NestedFamily *family = file.index.family(picture.entry.variant))
+                picture.appearance = family->appearance;
+            // Classic pictures take their transparency from a mask, which may share
+            // their block (ICN#); the others carry their own.
+            const IconEntry &entry = picture.entry;
+            if (entry.dataFormat == IconEntry::FormatRaw
+                || entry.dataFormat == IconEntry::FormatRle24) {
+                const IconEntry &mask = maskFor(file.index, file.index.icons.at(i));
+                picture.masked
+                    = (mask.flags & IconEntry::HoldsMask) && (mask.depth == 1 || mask.depth == 8);
+                picture.mask = mask;
+            }
+        }
         picture.image = reader.read();
         if (picture.image.isNull())
+            picture.error = picture.indexed
+                ? whyUnreadable(pictureProblem(&device, file.index, i), picture.entry)
+                : QString();
+        if (picture.image.isNull() && picture.error.isEmpty())
             picture.error = reader.errorString();
         visit(picture);
     }
@@ -54,8 +116,7 @@ bool printable(const QByteArray &bytes)
 
 QString codeText(const QByteArray &code)
 {
-    return printable(code) ? QString::fromLatin1(code)
-                           : QString::fromLatin1(code.toHex().toUpper());
+    return printable(code) ? QString::fromLatin1(code) : QString::fromLatin1(code.toHex());
 }
 
 } // namespace
@@ -91,86 +152,104 @@ QString fileNameType(const QByteArray &subType)
     return safe(codeText(subType));
 }
 
-namespace {
-
-quint32 bigEndian32(const QByteArray &bytes, int at)
-{
-    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
-    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3];
-}
-
-// Whether a binary property list holds an ASCII string ending in "~dark": the asset
-// compiler names the asset of the dark appearance so ("icon_512x512~dark"). A short
-// string is a marker byte 0x5N followed by its N characters, a longer one 0x5F, the
-// integer marker 0x10 and a one-byte length.
-bool namesDarkAsset(const QByteArray &plist)
-{
-    const QByteArray suffix("~dark");
-    for (int at = plist.indexOf(suffix); at >= 0; at = plist.indexOf(suffix, at + 1)) {
-        const int end = at + suffix.size();
-        for (int length = suffix.size(); length <= 255 && length + 3 <= end; ++length) {
-            const int start = end - length;
-            if (length < 15 && uchar(plist.at(start - 1)) == 0x50 + length)
-                return true;
-            if (uchar(plist.at(start - 3)) == 0x5f && plist.at(start - 2) == 0x10
-                && uchar(plist.at(start - 1)) == length)
-                return true;
-        }
-    }
-    return false;
-}
-
-// The payload of the "info" block inside the top-level block of the given code, or
-// nothing. Only block headers are read on the way; the property list is small.
-QByteArray nestedInfo(const QString &path, quint32 container)
+QByteArray readPayload(const QString &path, const IconEntry &entry)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const qint64 size = file.size();
-    qint64 position = file.peek(4) == "icns" ? 8 : 0;
-    while (position + 8 <= size && file.seek(position)) {
-        const QByteArray header = file.read(8);
-        const quint32 length = bigEndian32(header, 4);
-        if (header.size() != 8 || length < 8)
-            return {};
-        if (bigEndian32(header, 0) == container) {
-            const qint64 end = qMin(position + length, size);
-            qint64 inner = position + 8;
-            while (inner + 8 <= end && file.seek(inner)) {
-                const QByteArray innerHeader = file.read(8);
-                const quint32 innerLength = bigEndian32(innerHeader, 4);
-                if (innerHeader.startsWith("icns") && inner == position + 8) {
-                    inner += 8;
-                    continue;
-                }
-                if (innerLength < 8)
-                    return {};
-                if (innerHeader.startsWith("info"))
-                    return file.read(qMin<qint64>(innerLength - 8, 64 * 1024));
-                inner += innerLength;
-            }
-            return {};
-        }
-        position += length;
-    }
-    return {};
+    if (!file.open(QIODevice::ReadOnly) || entry.dataOffset > file.size()
+        || qint64(entry.dataLength) > file.size() - entry.dataOffset
+        || !file.seek(entry.dataOffset))
+        return QByteArray();
+    const QByteArray bytes = file.read(entry.dataLength);
+    return bytes.size() == qint64(entry.dataLength) ? bytes : QByteArray();
 }
 
-} // namespace
-
-QString familyWords(const QString &path, const QByteArray &subType)
+QString streamSuffix(const QByteArray &payload)
 {
-    quint32 container = 0, type = 0;
-    if (!splitSubType(subType, &container, &type) || container == 0)
-        return {};
-    if (container == 0xfdd92fa8u)
+    if (payload.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral(".png");
+    if (payload.startsWith(QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12)))
+        return QStringLiteral(".jp2");
+    if (payload.startsWith("\xff\x4f\xff\x51"))
+        return QStringLiteral(".j2k");
+    return QString();
+}
+
+QString blockRole(const BlockRecord &block, const IconIndex &index)
+{
+    switch (block.role) {
+    case BlockRecord::Root:
+        return block.container == 0 ? QStringLiteral("file header")
+                                    : QStringLiteral("header of the nested family");
+    case BlockRecord::TableOfContents:
+        return QStringLiteral("table of contents");
+    case BlockRecord::Metadata:
+        return block.type == osType("info") ? QStringLiteral("property list")
+            : block.type == osType("name")  ? QStringLiteral("name")
+            : block.type == osType("icnV")  ? QStringLiteral("version")
+                                            : QStringLiteral("colour table");
+    case BlockRecord::VariantContainer:
+        return QStringLiteral("variant");
+    case BlockRecord::NestedFamily: {
+        const NestedFamily *family = index.family(block.type);
+        const QString words = family ? appearanceWords(family->appearance) : QString();
+        return words.isEmpty() ? QStringLiteral("nested family")
+                               : QStringLiteral("nested family (%1)").arg(words);
+    }
+    case BlockRecord::Picture:
+    case BlockRecord::PictureAndMask:
+        for (int i = 0; i < index.icons.size(); ++i) {
+            if (index.icons.at(i).dataOffset == block.offset + 8)
+                return QStringLiteral("picture %1%2")
+                    .arg(i)
+                    .arg(block.role == BlockRecord::PictureAndMask
+                            ? QStringLiteral(" with its mask")
+                            : QString());
+        }
+        return QStringLiteral("picture");
+    case BlockRecord::Mask:
+        return QStringLiteral("mask");
+    case BlockRecord::Refused:
+        return matchesTypeCodePattern(block.type) ? QStringLiteral("no picture in its payload")
+                                                  : QStringLiteral("type code refused");
+    case BlockRecord::Skipped:
+        return QStringLiteral("out of place; passed over");
+    }
+    return QString();
+}
+
+QString payloadKind(const IconEntry &entry)
+{
+    switch (entry.dataFormat) {
+    case IconEntry::FormatPng:
+        return QStringLiteral("PNG");
+    case IconEntry::FormatJpeg2000:
+        return QStringLiteral("JPEG 2000");
+    case IconEntry::FormatArgb:
+        return QStringLiteral("ARGB");
+    case IconEntry::FormatRle24:
+        return QStringLiteral("RLE24");
+    case IconEntry::FormatRaw:
+        // 24-bit colour comes in four bytes a pixel, the first unused.
+        return QStringLiteral("raw %1-bit").arg(entry.depth == 32 ? 24 : entry.depth);
+    case IconEntry::FormatUnknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString appearanceWords(Appearance appearance)
+{
+    switch (appearance) {
+    case Appearance::Dark:
         return QStringLiteral("dark");
-    if (subType.startsWith("slct-"))
+    case Appearance::Selected:
         return QStringLiteral("selected");
-    if (subType.startsWith("sbtp-"))
+    case Appearance::Template:
         return QStringLiteral("template");
-    return namesDarkAsset(nestedInfo(path, container)) ? QStringLiteral("dark") : QString();
+    case Appearance::Unknown:
+        break;
+    }
+    return QString();
 }
 
 QString formatName(QImage::Format format)

@@ -14,7 +14,7 @@
 namespace {
 
 const char sheetHelp[]
-    = "Usage: vorlix sheet [--force] FILE OUT.png\n"
+    = "Usage: vorlix sheet [--force] FILE [-o] OUT.png\n"
       "\n"
       "Draws all pictures of FILE side by side at their natural size, each on a\n"
       "checkerboard so that transparency shows and labelled with its sub-type and\n"
@@ -22,7 +22,8 @@ const char sheetHelp[]
       "red label and make the exit status 1.\n"
       "\n"
       "Options:\n"
-      "  -f, --force  replace OUT when it exists\n"
+      "  -o, --output OUT.png  the file to write (or OUT after FILE)\n"
+      "  -f, --force           replace OUT when it exists\n"
       "\n"
       "Exit status: 0 when the sheet holds every picture, 1 when some picture or\n"
       "the sheet failed, 2 for wrong usage.";
@@ -30,12 +31,13 @@ const char sheetHelp[]
 int sheet(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    parser.addOption(outputOption("The file to write.", "OUT.png"));
     parser.addOption(forceOption());
-    const int status = parse(parser, sheetCommand, arguments, 2, 2);
+    QString in, out;
+    const int status
+        = parseInAndOut(parser, sheetCommand, arguments, QStringLiteral("OUT.png"), &in, &out);
     if (status >= 0)
         return status;
-    const QString in = parser.positionalArguments().at(0);
-    const QString out = parser.positionalArguments().at(1);
 
     QVector<SheetCell> cells;
     int unreadable = 0;

@@ -39,22 +39,19 @@ bool pictureSlot(const QByteArray &subType, quint32 *family, quint32 *type)
     return false;
 }
 
-int slotRank(quint32 type, const QSize &size, const FamilySlot &slot)
+int slotRank(quint32 type, bool jpeg2000, const QSize &size, const FamilySlot &slot)
 {
     if (size != QSize(slot.side, slot.side))
         return -1;
-    if (type == slot.type)
-        return 0;
+    int rank = 4;
     const FamilySlot *own = findSlot(type);
-    if (!own)
-        return 4;
-    switch (own->payload) {
-    case FamilySlot::Argb:
-        return 1;
-    case FamilySlot::Png:
-        return 2;
-    case FamilySlot::Classic:
-        return 3;
-    }
-    return 4;
+    if (type == slot.type)
+        rank = 0;
+    else if (own && own->payload == FamilySlot::Argb)
+        rank = 1;
+    else if (own && own->payload == FamilySlot::Png)
+        rank = 2;
+    else if (own && own->payload == FamilySlot::Classic)
+        rank = 3;
+    return 2 * rank + (jpeg2000 ? 1 : 0);
 }

@@ -26,10 +26,12 @@ const FamilySlot *slotForIconsetName(const QString &fileName, bool *dark);
 // that is no type code (pictures of other formats have none).
 bool pictureSlot(const QByteArray &subType, quint32 *family, quint32 *type);
 
-// How well a picture of an icon file fills the slot, lower being better: 0 for the
-// picture of the slot's own type, then pictures of the slot's size by payload: ARGB
+// How well a picture of an icon file fills the slot, lower being better: the picture
+// of the slot's own type first, then pictures of the slot's size by payload: ARGB
 // ("ic04", "ic05"), PNG or JPEG 2000 (the other modern types), 24-bit classic, and
-// the other classic pictures last. -1 when the picture does not fit at all.
-int slotRank(quint32 type, const QSize &size, const FamilySlot &slot);
+// the other classic pictures last. Of two that rank alike, a PNG stream goes before
+// a JPEG 2000 one (jpeg2000), as Apple's tools write PNG. -1 when the picture does
+// not fit at all.
+int slotRank(quint32 type, bool jpeg2000, const QSize &size, const FamilySlot &slot);
 
 #endif

@@ -15,12 +15,11 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace {
 
 const char thumbnailHelp[]
-    = "Usage: vorlix thumbnail [--size SIZE] FILE.icns OUT.png\n"
+    = "Usage: vorlix thumbnail [--size SIZE] FILE.icns [-o] OUT.png\n"
       "\n"
       "Saves a thumbnail of the icon as a PNG picture no larger than SIZE on either\n"
       "side: the smallest picture that reaches SIZE on both sides (else the largest),\n"
@@ -29,7 +28,9 @@ const char thumbnailHelp[]
       "that follow the thumbnail specification run it (vorlix.thumbnailer).\n"
       "\n"
       "Options:\n"
-      "  -s, --size SIZE  the largest side of the thumbnail in pixels (default 256)\n"
+      "  -s, --size SIZE       the largest side of the thumbnail in pixels (default\n"
+      "                        256)\n"
+      "  -o, --output OUT.png  the file to write (or OUT after FILE)\n"
       "\n"
       "Exit status: 0 when OUT was written, 1 otherwise, 2 for wrong usage.";
 
@@ -91,7 +92,10 @@ int thumbnail(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.addOption({ { "s", "size" }, "The largest side of the thumbnail.", "SIZE", "256" });
-    const int status = parse(parser, thumbnailCommand, arguments, 2, 2);
+    parser.addOption(outputOption("The file to write.", "OUT.png"));
+    QString in, out;
+    const int status
+        = parseInAndOut(parser, thumbnailCommand, arguments, QStringLiteral("OUT.png"), &in, &out);
     if (status >= 0)
         return status;
     bool sizeOk = false;
@@ -100,9 +104,8 @@ int thumbnail(const QStringList &arguments)
         usageError(thumbnailCommand, QStringLiteral("--size wants a number of pixels from 1 up"));
         return WrongUsage;
     }
-    const QString in = parser.positionalArguments().at(0);
-    const QString out = parser.positionalArguments().at(1);
 
+    const Console::FileScope scope(in);
     QFile file(in);
     if (!file.open(QIODevice::ReadOnly)) {
         fileError(in, file.errorString());
@@ -120,11 +123,8 @@ int thumbnail(const QStringList &arguments)
         return SomeFileFailed;
     }
 
-    QSaveFile saved(out);
-    if (!saved.open(QIODevice::WriteOnly) || !image.save(&saved, "png") || !saved.commit()) {
-        fileError(out, saved.errorString());
+    if (!savePng(image, out))
         return SomeFileFailed;
-    }
     Console::out(QStringLiteral("%1: %2 thumbnail of %3").arg(out, sizeText(image.size()), in));
     return Success;
 }

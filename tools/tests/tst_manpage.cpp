@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // The manual page and the tool's own help say the same things: the same commands in
-// the same order, each with the usage line, the options and the exit statuses that
-// `vorlix help COMMAND` gives, and the tool's options and exit statuses.
+// the same order, each with the usage line, the description, the options and the exit
+// statuses that `vorlix help COMMAND` gives, and the tool's options and exit statuses.
 
 #include <QFile>
 #include <QMap>
@@ -87,6 +87,7 @@ struct Section
 {
     QStringList tags;
     QString text;
+    QString description; // the text before the first .TP
 };
 
 struct ManPage
@@ -117,27 +118,32 @@ ManPage readManPage(const QString &path)
             page.commands << key;
             continue;
         }
+        Section &section = page.sections[key];
         if (line == QLatin1String(".TP")) {
             tagNext = true;
             continue;
         }
-        const QString text = lineText(line);
-        Section &section = page.sections[key];
+        // A list item is a dash in the help.
+        const QString text
+            = line.startsWith(QLatin1String(".IP")) ? QStringLiteral("-") : lineText(line);
         if (tagNext)
             section.tags << text;
         tagNext = false;
         if (!text.isEmpty())
             section.text += text + QLatin1Char(' ');
+        if (!text.isEmpty() && section.tags.isEmpty())
+            section.description += text + QLatin1Char(' ');
     }
     return page;
 }
 
-// The option lines of a help text ("  -o, --output DIR  folder ..."), as
-// "-o, --output DIR".
+// The option lines of a help text ("  -o, --output DIR  folder ...", "  --version  show
+// ..."), as "-o, --output DIR" and "--version".
 QStringList helpOptions(const QString &help)
 {
     static const QRegularExpression option(
-        QStringLiteral(R"(^  (-\w, --[\w-]+(?: [^ ]+)?)  )"), QRegularExpression::MultilineOption);
+        QStringLiteral(R"(^  ((?:-\w, )?--[\w-]+(?: [^ ]+)?)  )"),
+        QRegularExpression::MultilineOption);
     QStringList options;
     auto it = option.globalMatch(help);
     while (it.hasNext())
@@ -150,6 +156,27 @@ QString exitSentence(const QString &text)
 {
     static const QRegularExpression sentence(QStringLiteral(R"(Exit status: [^.]*\.)"));
     return sentence.match(text.simplified()).captured(0);
+}
+
+// A command's description in the help: the paragraph after the usage line, up to the
+// options or the exit status.
+QString helpDescription(const QString &help)
+{
+    QString text = help.section(QStringLiteral("\n\n"), 1);
+    for (const QString &end : { QStringLiteral("\n\nOptions:"), QStringLiteral("\n\nExit status") })
+        if (text.contains(end))
+            text = text.section(end, 0, 0);
+    return text;
+}
+
+// Text as words: blanks simplified, and the quotes and backquotes that the help
+// uses where the page uses fonts left out.
+QString words(QString text)
+{
+    text.remove(QLatin1Char('"'));
+    text.remove(QLatin1Char('`'));
+    text.remove(QLatin1Char('\''));
+    return text.simplified();
 }
 
 QStringList sorted(QStringList list)
@@ -210,6 +237,7 @@ private slots:
         const QString heading = help.section(QLatin1Char('\n'), 0, 0).mid(7);
         QVERIFY2(page.sections.contains(heading), qPrintable(heading));
         const Section &section = page.sections[heading];
+        QCOMPARE(words(section.description), words(helpDescription(help)));
         QCOMPARE(sorted(section.tags), sorted(helpOptions(help)));
         QVERIFY(!exitSentence(help).isEmpty());
         QCOMPARE(exitSentence(section.text), exitSentence(help));

@@ -6,6 +6,7 @@
 
 #include "icnsfixture.h"
 #include "testsupport.h"
+#include "toolrun.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -18,49 +19,6 @@
 
 namespace {
 
-struct Run
-{
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run vorlix(const QStringList &arguments, const QString &workingDirectory = QString())
-{
-    QProcess process;
-    process.setProgram(QStringLiteral(VORLIX_TOOL));
-    process.setArguments(arguments);
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    process.start();
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("did not finish: ") + process.errorString();
-        return run;
-    }
-    run.status = process.exitStatus();
-    run.code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QString describe(const Run &run)
-{
-    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
-        .arg(run.code)
-        .arg(run.out, run.err);
-}
-
-#define EXPECT_EXIT(run, expected)                                                                 \
-    do {                                                                                           \
-        QVERIFY2((run).status == QProcess::NormalExit && (run).code == (expected),                 \
-            qPrintable(describe(run)));                                                            \
-    } while (false)
-
 // 32x32: the left half fully transparent, the right half opaque blue.
 QImage halfTransparent()
 {
@@ -72,27 +30,17 @@ QImage halfTransparent()
     return image;
 }
 
+// A PNG stream whose pixel data no longer matches its checksum.
+QByteArray damagedPng()
+{
+    QByteArray stream = Icns::png(32, 32, qRgba(0, 0, 255, 255));
+    const int data = stream.indexOf("IDAT") + 4;
+    stream[data + 2] = char(stream.at(data + 2) ^ 0x55);
+    return stream;
+}
+
 const QRgb red = qRgba(255, 0, 0, 255);
 const QRgb green = qRgba(0, 160, 0, 255);
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList filesIn(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files);
-    names.sort();
-    return names;
-}
 
 // One row of the info table as this process reads the picture.
 QStringList expectedRow(QImageReader &reader, int index)
@@ -147,13 +95,6 @@ QStringList subTypesOf(const QString &path)
     return types;
 }
 
-// The pixels alone, whatever the formats and colour spaces.
-bool sameColours(const QImage &a, const QImage &b)
-{
-    QString why;
-    return samePixels(a, b, &why);
-}
-
 } // namespace
 
 // Nested families of every kind the tool names: selected, template, the dark
@@ -170,6 +111,25 @@ QByteArray families()
     return root({ ic11, container("slct", { ic11 }), container("sbtp", { ic11 }),
         container(hex("FDD92FA8"), { ic11 }), container(hex("F229928F"), { ic11, darkInfo }),
         container(hex("FBEC7324"), { otherInfo, ic11 }) });
+}
+
+// Blocks of every kind, behind a table of contents that lists them all: pictures, a
+// mask, metadata, a code outside the pattern, a variant and a nested family.
+QByteArray blocksFile()
+{
+    using namespace Icns;
+    const QByteArray ic07 = block("ic07", png(128, 128, red));
+    const QByteArray info = block("info", "bplist00");
+    const QByteArray is32 = block("is32", filled(16 * 16 * 4, 0x80));
+    const QByteArray s8mk = block("s8mk", filled(256, 0xff));
+    const QByteArray icnV = block("icnV", hex("42C80000"));
+    const QByteArray name = block("name", "app");
+    const QByteArray odd = block("ic!!", filled(64, 1));
+    const QByteArray odd2 = block("icl8", filled(100, 5));
+    const QByteArray odrp = container("odrp", { block("ICN#", filled(256, 0x0f)) });
+    const QByteArray dark = container(hex("FDD92FA8"), { block("ic11", png(32, 32, green)) });
+    return root({ toc({ ic07, info, is32, s8mk, icnV, name, odd, odd2, odrp, dark }), ic07, info,
+        is32, s8mk, icnV, name, odd, odd2, odrp, dark });
 }
 
 class ToolTest : public QObject
@@ -208,9 +168,51 @@ private slots:
             { "picture100x60.png", png(100, 60, green) },
             { "picture256.png", png(256, 256, green) },
             { "families.icns", families() },
+            { "classic.icns",
+                root({ block("is32", filled(16 * 16 * 4, 0x80)), block("s8mk", filled(256, 0xff)),
+                    block("ICN#", filled(256, 0x0f)),
+                    container("odrp", { block("il32", filled(3000, 0x40)) }),
+                    block("icl8", filled(1024, 0x05)) }) },
+            { "streams.icns",
+                root({ ic07, block("ic08", jp2()), block("ic09", codestreamHeader(512, 512)),
+                    block("is32", filled(16 * 16 * 4, 0x80)) }) },
+            { "reasons.icns",
+                root({ block("ic10", codestreamHeader(2048, 2048)),
+                    block("ic09", codestreamHeader(16384, 16384)),
+                    block("ic08", png(1, 1).left(16) + be32(0) + be32(0) + png(1, 1).mid(24)),
+                    block("ic07", damagedPng()), block("ic14", jp2()) }) },
+            { "blocks.icns", blocksFile() },
+            { "unprintable.icns",
+                root({ container(
+                    hex("FDD92FA8"), { block(hex("696300FE"), png(16, 16, green)) }) }) },
         };
         for (const auto &file : files)
             QVERIFY(writeFile(fixture(file.first), file.second));
+    }
+
+    // The tool reads pictures through the plugin and links the format library only:
+    // no handler in it, and no JPEG 2000 codec.
+    void linksTheLibraryOnly()
+    {
+        const Run symbols = runProgram("nm", { "-C", VORLIX_TOOL });
+        EXPECT_EXIT(symbols, 0);
+        QVERIFY(symbols.out.contains("scanIcns"));
+        QVERIFY(!symbols.out.contains("VorlixHandler"));
+        QVERIFY(!symbols.out.contains("opj_"));
+        const Run libraries = runProgram("ldd", { VORLIX_TOOL });
+        EXPECT_EXIT(libraries, 0);
+        QVERIFY2(!libraries.out.contains("libopenjp2"), qPrintable(libraries.out));
+    }
+
+    // Qt still logs while it unloads plugins, after the tool is done: those messages
+    // go out through Qt's own handler again, and the tool ends normally.
+    void messagesAfterTheRun()
+    {
+        const Run run = runProgram("sh",
+            { "-c", "QT_DEBUG_PLUGINS=1 exec \"$0\" \"$@\"", VORLIX_TOOL, "info",
+                fixture("icon.icns") });
+        EXPECT_EXIT(run, 0);
+        QVERIFY2(run.err.contains("vorlix: debug: "), qPrintable(run.err));
     }
 
     void usage_data()
@@ -219,34 +221,51 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("expected"); // on stdout for help, on stderr for errors
 
-        QTest::newRow("no arguments") << QStringList() << 2 << "no command given";
-        QTest::newRow("unknown command") << QStringList { "frobnicate" } << 2 << "no such command";
-        QTest::newRow("unknown tool option") << QStringList { "--bogus" } << 2 << "unknown option";
+        QTest::newRow("no arguments") << QStringList() << 2 << "vorlix: no command given";
+        QTest::newRow("unknown command")
+            << QStringList { "frobnicate" } << 2 << "vorlix: no such command: frobnicate";
+        QTest::newRow("unknown tool option")
+            << QStringList { "--bogus" } << 2 << "vorlix: unknown option '--bogus'";
+        QTest::newRow("-v is not --version")
+            << QStringList { "-v" } << 2 << "vorlix: unknown option '-v'";
         QTest::newRow("help for unknown command")
-            << QStringList { "help", "frobnicate" } << 2 << "no such command";
-        QTest::newRow("info without files") << QStringList { "info" } << 2 << "no file given";
+            << QStringList { "help", "frobnicate" } << 2 << "vorlix: no such command";
+        QTest::newRow("info without files")
+            << QStringList { "info" } << 2 << "vorlix info: no file given";
         QTest::newRow("extract without files")
-            << QStringList { "extract", "-o", "x" } << 2 << "no file given";
+            << QStringList { "extract", "-o", "x" } << 2 << "vorlix extract: no file given";
         QTest::newRow("convert with one file")
-            << QStringList { "convert", "a.png" } << 2 << "too few files";
+            << QStringList { "convert", "a.png" } << 2 << "vorlix convert: missing OUT.icns";
+        QTest::newRow("convert with -o and two files") << QStringList { "convert", "a.png",
+            "b.icns", "-o", "c.icns" } << 2 << "vorlix convert: too many files";
+        QTest::newRow("thumbnail with one file")
+            << QStringList { "thumbnail", "a.icns" } << 2 << "vorlix thumbnail: missing OUT.png";
+        QTest::newRow("sheet with one file")
+            << QStringList { "sheet", "a.icns" } << 2 << "vorlix sheet: missing OUT.png";
         QTest::newRow("sheet with three files")
-            << QStringList { "sheet", "a", "b", "c" } << 2 << "too many files";
-        QTest::newRow("unknown option")
-            << QStringList { "info", "--bogus", "a.icns" } << 2 << "Unknown option 'bogus'";
-        QTest::newRow("option without value")
-            << QStringList { "extract", "a.icns", "-o" } << 2 << "Missing value after '-o'";
-        QTest::newRow("index not a number")
-            << QStringList { "convert", "--index", "two", "a.png", "b.icns" } << 2 << "--index";
+            << QStringList { "sheet", "a", "b", "c" } << 2 << "vorlix sheet: too many files";
+        QTest::newRow("unknown option") << QStringList { "info", "--bogus", "a.icns" } << 2
+                                        << "vorlix info: unknown option '--bogus'\n";
+        QTest::newRow("unknown short options") << QStringList { "info", "-xy", "a.icns" } << 2
+                                               << "vorlix info: unknown options '-x', '-y'\n";
+        QTest::newRow("option without value") << QStringList { "extract", "a.icns", "-o" } << 2
+                                              << "vorlix extract: missing value after '-o'\n";
+        QTest::newRow("value for a switch") << QStringList { "info", "--json=yes", "a.icns" } << 2
+                                            << "vorlix info: unexpected value after '--json'\n";
+        QTest::newRow("index not a number") << QStringList { "convert", "--index", "two", "a.png",
+            "b.icns" } << 2 << "vorlix convert: --index";
 
         QTest::newRow("tool help") << QStringList { "--help" } << 0 << "Usage: vorlix COMMAND";
         QTest::newRow("help alone") << QStringList { "help" } << 0 << "Usage: vorlix COMMAND";
         QTest::newRow("version") << QStringList { "--version" } << 0 << "vorlix 0.";
-        QTest::newRow("version names Qt")
-            << QStringList { "-v" } << 0 << QStringLiteral("running on Qt %1").arg(qVersion());
-        QTest::newRow("pack without sources") << QStringList { "pack" } << 2 << "no file given";
-        QTest::newRow("iconset with two files")
-            << QStringList { "iconset", "a.icns", "b.icns" } << 2 << "too many files";
-        for (const char *command : { "info", "extract", "convert", "sheet", "pack", "iconset" }) {
+        QTest::newRow("version names Qt") << QStringList { "--version" } << 0
+                                          << QStringLiteral("running on Qt %1").arg(qVersion());
+        QTest::newRow("pack without sources")
+            << QStringList { "pack" } << 2 << "vorlix pack: no file given";
+        QTest::newRow("iconset with two files") << QStringList { "iconset", "a.icns", "b.icns" }
+                                                << 2 << "vorlix iconset: too many files";
+        for (const char *command :
+            { "info", "extract", "convert", "sheet", "pack", "iconset", "thumbnail" }) {
             const QString usage = QStringLiteral("Usage: vorlix %1").arg(QLatin1String(command));
             QTest::addRow("help %s", command) << QStringList { "help", command } << 0 << usage;
             QTest::addRow("%s --help", command) << QStringList { command, "--help" } << 0 << usage;
@@ -255,7 +274,8 @@ private slots:
         }
     }
 
-    // Help goes to stdout and nothing else happens; usage errors go to stderr with a hint.
+    // Help goes to stdout and nothing else happens; usage errors go to stderr in the
+    // tool's words, every line led by "vorlix", with a hint at the help.
     void usage()
     {
         QFETCH(QStringList, arguments);
@@ -269,8 +289,10 @@ private slots:
             QVERIFY2(run.err.isEmpty(), qPrintable(describe(run)));
         } else {
             QVERIFY2(run.out.isEmpty(), qPrintable(describe(run)));
-            QVERIFY2(run.err.contains(expected), qPrintable(describe(run)));
-            QVERIFY2(run.err.contains("Try 'vorlix"), qPrintable(describe(run)));
+            QVERIFY2(run.err.startsWith(expected), qPrintable(describe(run)));
+            const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines.last().startsWith("Try 'vorlix "), qPrintable(describe(run)));
         }
     }
 
@@ -319,6 +341,89 @@ private slots:
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     }
 
+    void infoLong_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("rows"); // payload, bytes, offset, mask of each
+        QTest::newRow("classic pictures and their masks")
+            << "classic.icns"
+            << QStringList { "raw 24-bit 1024 16 s8mk@1048", "raw 1-bit 256 1312 ICN#@1312",
+                   "RLE24 3000 1584 -", "raw 8-bit 1024 4592 ICN#@1312" };
+        const qint64 ic07 = Icns::png(128, 128, red).size();
+        QTest::newRow("PNG pictures") << "icon.icns"
+                                      << QStringList { QStringLiteral("PNG %1 16 -").arg(ic07),
+                                             QStringLiteral("PNG %1 %2 -")
+                                                 .arg(pngBytes(halfTransparent()).size())
+                                                 .arg(16 + ic07 + 8) };
+        QTest::newRow("unreadable picture")
+            << "partly.icns"
+            << QStringList { QStringLiteral("PNG %1 16 -").arg(ic07),
+                   QStringLiteral("JPEG 2000 %1 %2 -").arg(Icns::jp2().size()).arg(16 + ic07 + 8) };
+        QTest::newRow("no index") << "photo.png" << QStringList { "- - - -" };
+    }
+
+    // With --long each row tells the picture's payload: its kind, its length and where
+    // it starts, and the mask block that serves it.
+    void infoLong()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, rows);
+        const Run run = vorlix({ "info", "--long", fixture(file) });
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), rows.size() + 3);
+        QCOMPARE(lines.at(1).split(' ', Qt::SkipEmptyParts),
+            QStringList(
+                { "#", "type", "payload", "bytes", "offset", "mask", "size", "format", "alpha" }));
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList columns = lines.at(i + 2).split(QRegularExpression("  +"));
+            QCOMPARE(columns.mid(3, 4).join(' '), rows.at(i));
+        }
+    }
+
+    // A picture that cannot be read says why, in the tool's words: what the format
+    // library finds without decoding it, else what kind of stream failed.
+    void infoSaysWhy()
+    {
+        const Run run = vorlix({ "info", fixture("reasons.icns") });
+        EXPECT_EXIT(run, 1);
+        QStringList reasons;
+        for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts).mid(2, 5))
+            reasons << line.section("unreadable: ", 1);
+        QCOMPARE(reasons,
+            QStringList({ "cut short", "exceeds the size limit", "no pixels (0x0)",
+                "damaged PNG stream", "JPEG 2000 stream that cannot be decoded" }));
+        QVERIFY2(run.err.contains(fixture("reasons.icns") + ": picture 2 (ic08): no pixels (0x0)"),
+            qPrintable(run.err));
+    }
+
+    // With --blocks every block of the file is listed in file order, what it is, and
+    // for a block that makes no picture why; --json lists the same.
+    void infoBlocks()
+    {
+        const QString file = fixture("blocks.icns");
+        const Run run = vorlix({ "info", "--blocks", file });
+        EXPECT_EXIT(run, 0);
+        QStringList what;
+        for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts))
+            if (line.contains(QRegularExpression("^   \\d+  +\\d+  ")))
+                what << line.split(QRegularExpression("  +")).mid(3).join("  ");
+        QCOMPARE(what,
+            QStringList({ "icns  -  file header", "TOC  -  table of contents", "ic07  -  picture 0",
+                "info  -  property list", "is32  -  picture 1", "s8mk  -  mask", "icnV  -  version",
+                "name  -  name", "ic!!  -  type code refused", "icl8  -  no picture in its payload",
+                "odrp  -  variant", "ICN#  odrp  picture 2 with its mask",
+                "fdd92fa8  -  nested family (dark)", "ic11  fdd92fa8  picture 3" }));
+
+        const Run json = vorlix({ "info", "--json", "--blocks", file });
+        EXPECT_EXIT(json, 0);
+        const QJsonArray blocks
+            = QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)["blocks"].toArray();
+        QCOMPARE(blocks.size(), what.size());
+        QCOMPARE(blocks.at(11).toObject(),
+            QJsonObject({ { "offset", blocks.at(10)["offset"].toInt() + 8 }, { "length", 264 },
+                { "type", "ICN#" }, { "family", "odrp" }, { "what", "picture 2 with its mask" } }));
+    }
+
     // Pictures of nested families say which family they lie in, where that is known.
     void infoNamesFamilies()
     {
@@ -358,7 +463,8 @@ private slots:
                                                 << "picture 1 (ic08)" << true;
     }
 
-    // A failing file gives one line naming it; the plugin's own warnings stay visible.
+    // A failing file gives one line naming it; the plugin's own warnings stay visible,
+    // each naming the file too.
     void infoFailures()
     {
         QFETCH(QString, file);
@@ -369,12 +475,14 @@ private slots:
         const Run run = vorlix({ "info", path });
         EXPECT_EXIT(run, 1);
         const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
-        const QStringList ours = lines.filter(QRegularExpression("^vorlix: "));
-        QCOMPARE(ours.size(), 1);
-        QVERIFY2(
-            ours.first().startsWith(QStringLiteral("vorlix: %1: ").arg(path)), qPrintable(run.err));
-        QVERIFY2(ours.first().contains(error), qPrintable(run.err));
-        QCOMPARE(lines.size() > ours.size(), pluginWarns);
+        const QString prefix = QStringLiteral("vorlix: %1: ").arg(path);
+        for (const QString &line : lines)
+            QVERIFY2(line.startsWith(prefix), qPrintable(run.err));
+        const QStringList warnings = lines.filter(
+            QRegularExpression("^" + QRegularExpression::escape(prefix) + "warning: "));
+        QCOMPARE(lines.size() - warnings.size(), 1);
+        QVERIFY2(run.err.contains(prefix + error), qPrintable(run.err));
+        QCOMPARE(!warnings.isEmpty(), pluginWarns);
     }
 
     // One bad file among good ones fails the run but not the others, and no progress
@@ -410,6 +518,8 @@ private slots:
             << QStringList { "families-ic11-32x32.png", "families-slct.ic11-32x32.png",
                    "families-sbtp.ic11-32x32.png", "families-fdd92fa8.ic11-32x32.png",
                    "families-f229928f.ic11-32x32.png", "families-fbec7324.ic11-32x32.png" };
+        QTest::newRow("unprintable codes in lower-case hex")
+            << "unprintable.icns" << QStringList { "unprintable-fdd92fa8.696300fe-16x16.png" };
     }
 
     // Each picture lands in its own PNG, into a folder made on the way, with the pixels
@@ -438,6 +548,26 @@ private slots:
             const QImage written(listed.at(i), "png");
             QVERIFY2(sameColours(written, expected), qPrintable(names.at(i)));
         }
+    }
+
+    // With --raw, PNG and JPEG 2000 payloads land byte for byte under the suffix their
+    // signature calls for, the JPEG 2000 ones although no decoder reads them, named by
+    // the size their headers declare; other pictures are decoded as without it.
+    void extractRaw()
+    {
+        const QString out = freshFolder("raw");
+        const Run run = vorlix({ "extract", "--raw", "-o", out, fixture("streams.icns") });
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(filesIn(out),
+            QStringList({ "streams-ic07-128x128.png", "streams-ic08.jp2",
+                "streams-ic09-512x512.j2k", "streams-is32-16x16.png" }));
+        QCOMPARE(
+            readFile(QDir(out).filePath("streams-ic07-128x128.png")), Icns::png(128, 128, red));
+        QCOMPARE(readFile(QDir(out).filePath("streams-ic08.jp2")), Icns::jp2());
+        QCOMPARE(readFile(QDir(out).filePath("streams-ic09-512x512.j2k")),
+            Icns::codestreamHeader(512, 512));
+        QCOMPARE(QImage(QDir(out).filePath("streams-is32-16x16.png")).pixel(3, 3),
+            qRgba(0x80, 0x80, 0x80, 255));
     }
 
     // Without a folder the pictures go into the working directory.
@@ -507,15 +637,18 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("from"); // size of the picture taken from the input
+        QTest::addColumn<bool>("outputOption"); // OUT given with -o
 
         QTest::newRow("square PNG") << QStringList() << "picture256.png"
-                                    << "256x256";
+                                    << "256x256" << false;
         QTest::newRow("oblong PNG") << QStringList() << "picture100x60.png"
-                                    << "100x60";
+                                    << "100x60" << false;
         QTest::newRow("first picture of an icon") << QStringList() << "icon.icns"
-                                                  << "128x128";
+                                                  << "128x128" << false;
         QTest::newRow("picture chosen by index") << QStringList { "--index", "1" } << "icon.icns"
-                                                 << "32x32";
+                                                 << "32x32" << false;
+        QTest::newRow("output named by -o") << QStringList() << "icon.icns"
+                                            << "128x128" << true;
     }
 
     // The report tells the type code and size that a reader finds in the written file,
@@ -525,11 +658,13 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QString, input);
         QFETCH(QString, from);
+        QFETCH(bool, outputOption);
         const QString out = dir.filePath("converted.icns");
         QFile::remove(out);
 
-        const Run run
-            = vorlix(QStringList { "convert" } + options + QStringList { fixture(input), out });
+        const QStringList files = outputOption ? QStringList { "-o", out, fixture(input) }
+                                               : QStringList { fixture(input), out };
+        const Run run = vorlix(QStringList { "convert" } + options + files);
         EXPECT_EXIT(run, 0);
         QImageReader reader(out);
         QCOMPARE(reader.format(), QByteArray("icns"));
@@ -593,7 +728,7 @@ private slots:
     {
         const QString out = dir.filePath("sheet.png");
         QFile::remove(out);
-        const Run run = vorlix({ "sheet", fixture("icon.icns"), out });
+        const Run run = vorlix({ "sheet", fixture("icon.icns"), "-o", out });
         EXPECT_EXIT(run, 0);
         QVERIFY2(run.out.contains(out + ": sheet of 2 pictures, 222x190"), qPrintable(run.out));
 
@@ -874,31 +1009,58 @@ private slots:
         const QString partly = fixture("partly.icns");
         const QString notes = fixture("notes.icns");
         const QString photo = fixture("photo.png");
-        const auto picture = [](int index, const char *type, const char *family, int side) {
-            return QStringLiteral("{\"alpha\":true,\"family\":%1,\"format\":\"ARGB32\","
-                                  "\"height\":%2,\"index\":%3,\"subtype\":%4,\"width\":%2}")
-                .arg(family ? QStringLiteral("\"%1\"").arg(family) : QStringLiteral("null"))
-                .arg(side)
-                .arg(index)
-                .arg(type ? QStringLiteral("\"%1\"").arg(type) : QStringLiteral("null"));
+        // A picture's payload: kind, bytes and offset, all null for a file without an
+        // index. No picture here has a mask.
+        struct Payload
+        {
+            const char *kind;
+            qint64 bytes;
+            qint64 offset;
         };
+        const auto text = [](const char *value) {
+            return value ? QStringLiteral("\"%1\"").arg(QLatin1String(value))
+                         : QStringLiteral("null");
+        };
+        const auto number = [](const Payload &p, qint64 value) {
+            return p.kind ? QString::number(value) : QStringLiteral("null");
+        };
+        const auto picture
+            = [&](int index, const char *type, const char *family, int side, const Payload &p) {
+                  return QStringLiteral("{\"alpha\":true,\"bytes\":%1,\"family\":%2,"
+                                        "\"format\":\"ARGB32\",\"height\":%3,\"index\":%4,"
+                                        "\"mask\":null,\"offset\":%5,\"payload\":%6,"
+                                        "\"subtype\":%7,\"width\":%3}")
+                      .arg(number(p, p.bytes), text(family))
+                      .arg(side)
+                      .arg(index)
+                      .arg(number(p, p.offset), text(p.kind), text(type));
+              };
+        const qint64 ic07 = Icns::png(128, 128, red).size();
+        const qint64 ic11 = pngBytes(halfTransparent()).size();
+        const qint64 ic11green = Icns::png(32, 32, green).size();
         QTest::newRow("two files")
             << QStringList { icon, variant } << 0
             << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2,%3]},"
                               "{\"file\":\"%4\",\"pictures\":[%5,%6]}]")
-                   .arg(icon, picture(0, "ic07", nullptr, 128), picture(1, "ic11", nullptr, 32),
-                       variant, picture(0, "ic11", nullptr, 32),
-                       picture(1, "odrp-ic11", "odrp", 32));
-        QTest::newRow("no sub-type") << QStringList { photo } << 0
-                                     << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2]}]")
-                                            .arg(photo, picture(0, nullptr, nullptr, 40))
-                                            .replace("\"height\":40", "\"height\":30");
+                   .arg(icon, picture(0, "ic07", nullptr, 128, { "PNG", ic07, 16 }),
+                       picture(1, "ic11", nullptr, 32, { "PNG", ic11, 16 + ic07 + 8 }), variant,
+                       picture(0, "ic11", nullptr, 32, { "PNG", ic11, 16 }),
+                       picture(1, "odrp-ic11", "odrp", 32, { "PNG", ic11green, 16 + ic11 + 16 }));
+        QTest::newRow("no sub-type")
+            << QStringList { photo } << 0
+            << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2]}]")
+                   .arg(photo, picture(0, nullptr, nullptr, 40, { nullptr, 0, 0 }))
+                   .replace("\"height\":40", "\"height\":30");
         QTest::newRow("unreadable picture and file")
             << QStringList { partly, notes } << 1
-            << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2,{\"error\":\"%3\","
-                              "\"family\":null,\"index\":1,\"subtype\":\"ic08\"}]},"
-                              "{\"error\":\"%4\",\"file\":\"%5\",\"pictures\":[]}]")
-                   .arg(partly, picture(0, "ic07", nullptr, 128), "%3", "%4", notes);
+            << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2,{\"bytes\":%3,\"error\":\"%x\","
+                              "\"family\":null,\"index\":1,\"mask\":null,\"offset\":%4,"
+                              "\"payload\":\"JPEG 2000\",\"subtype\":\"ic08\"}]},"
+                              "{\"error\":\"%x\",\"file\":\"%5\",\"pictures\":[]}]")
+                   .arg(partly, picture(0, "ic07", nullptr, 128, { "PNG", ic07, 16 }))
+                   .arg(Icns::jp2().size())
+                   .arg(16 + ic07 + 8)
+                   .arg(notes);
     }
 
     // One JSON document for the whole run with the facts of the table.
@@ -916,84 +1078,7 @@ private slots:
         QString actual = QString::fromUtf8(document.toJson(QJsonDocument::Compact));
         // The texts of the errors are Qt's; that they are there is the point.
         actual.replace(QRegularExpression("\"error\":\"[^\"]+\""), "\"error\":\"%x\"");
-        expected.replace(QRegularExpression("\"error\":\"%\\d\""), "\"error\":\"%x\"");
         QCOMPARE(actual, expected);
-    }
-
-    void corpus_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("infoCode");
-        const QDir corpus(corpusDir());
-        if (!corpus.exists())
-            return;
-        // The files with no picture to show; every picture of every other file reads
-        // (JPEG 2000 ones through OpenJPEG).
-        const QStringList unreadable { "fixture-icnsutil-icp4-rgb.icns",
-            "fixture-icnsutil-icp4rgb.icns", "odd-appleSingle-alephone.icns",
-            "odd-crlf-python-IDLE.icns", "odd-crlf-tk-wish.icns", "odd-truncated-pillow-oom.icns" };
-        for (const QString &name : corpus.entryList({ "*.icns" }, QDir::Files, QDir::Name))
-            QTest::newRow(qPrintable(name))
-                << corpus.filePath(name) << (unreadable.contains(name) ? 1 : 0);
-    }
-
-    // Real-world files: every command ends normally, a failure is named, and extract
-    // writes one PNG for each picture that info lists as readable.
-    void corpus()
-    {
-        if (!QDir(corpusDir()).exists())
-            QSKIP("no corpus folder");
-        QFETCH(QString, path);
-        QFETCH(int, infoCode);
-
-        const Run info = vorlix({ "info", path });
-        QCOMPARE(info.status, QProcess::NormalExit);
-        QVERIFY2(info.code == 0 || info.code == 1, qPrintable(describe(info)));
-#ifdef VORLIX_HAVE_OPENJPEG
-        QCOMPARE(info.code, infoCode);
-#else
-        Q_UNUSED(infoCode);
-#endif
-        if (info.code == 1)
-            QVERIFY2(info.err.contains("vorlix: " + path + ": "), qPrintable(describe(info)));
-
-        const QString out = freshFolder("corpus");
-        const Run extract = vorlix({ "extract", "-o", out, path });
-        QCOMPARE(extract.status, QProcess::NormalExit);
-        QCOMPARE(extract.code, info.code);
-        const int readable
-            = info.out.count(QRegularExpression("^\\s+\\d+\\s+\\S+( \\(\\w+\\))?\\s+\\d+x\\d+\\s",
-                QRegularExpression::MultilineOption));
-        QCOMPARE(filesIn(out).size(), readable);
-
-        const Run sheet = vorlix({ "sheet", path, dir.filePath("corpus-sheet.png"), "--force" });
-        QCOMPARE(sheet.status, QProcess::NormalExit);
-        QCOMPARE(sheet.code, info.code);
-
-        // Packing the file keeps every slot it fills: the .iconset of the packed icon is
-        // the .iconset of the file, name for name and pixel for pixel.
-        const QString packed = dir.filePath("corpus-packed.icns");
-        const Run pack = vorlix({ "pack", "--force", "-o", packed, path });
-        QCOMPARE(pack.status, QProcess::NormalExit);
-        if (info.code != 0 || pack.code != 0) {
-            QVERIFY2(pack.code == 1 && pack.err.contains("vorlix: "), qPrintable(describe(pack)));
-            return;
-        }
-        const QString original = freshFolder("corpus-original.iconset");
-        const QString repacked = freshFolder("corpus-packed.iconset");
-        const Run first = vorlix({ "iconset", "-o", original, path });
-        const Run second = vorlix({ "iconset", "-o", repacked, packed });
-        if (first.code != 0) {
-            // Pictures that pack centred on a square (mini icons) fill no slot as they are.
-            QVERIFY2(first.err.contains("no picture fits"), qPrintable(describe(first)));
-            return;
-        }
-        EXPECT_EXIT(second, 0);
-        QCOMPARE(filesIn(repacked), filesIn(original));
-        for (const QString &name : filesIn(original))
-            QVERIFY2(sameColours(QImage(QDir(repacked).filePath(name)),
-                         QImage(QDir(original).filePath(name))),
-                qPrintable(name));
     }
 };
 

@@ -1,0 +1,217 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+// vorlix pack and the payloads it writes: which source picture fills each slot, and
+// what the PNG streams say about colour and resolution.
+
+#include "icnsfixture.h"
+#include "toolrun.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace {
+
+// Every alpha value from 0 to 255 in turn, in noisy colours; a 16 pixel picture holds
+// each value once.
+QImage allAlphas(int side, quint32 seed)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int i = 0; i < side * side; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        image.setPixel(i % side, i / side, qRgba(seed >> 24, seed >> 16, seed >> 8, i % 256));
+    }
+    return image;
+}
+
+// The stream with an sRGB chunk after its header, as image editors tag their files.
+QByteArray withSrgbChunk(const QByteArray &png)
+{
+    const int afterHeader = 8 + 25;
+    return png.left(afterHeader) + QByteArray("\0\0\0\x01sRGB\0\xae\xce\x1c\xe9", 13)
+        + png.mid(afterHeader);
+}
+
+// The top-level blocks of an icon file by type.
+QMap<QByteArray, QByteArray> blocksOf(const QByteArray &file)
+{
+    QMap<QByteArray, QByteArray> blocks;
+    for (int at = 8; at + 8 <= file.size();) {
+        const int length = int(qFromBigEndian<quint32>(file.constData() + at + 4));
+        if (length < 8 || length > file.size() - at)
+            break;
+        blocks.insert(file.mid(at, 4), file.mid(at + 8, length - 8));
+        at += length;
+    }
+    return blocks;
+}
+
+// The chunk types of a PNG stream, in order.
+QList<QByteArray> chunkTypes(const QByteArray &png)
+{
+    QList<QByteArray> types;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        types << png.mid(at + 4, 4);
+        at += 12 + length;
+    }
+    return types;
+}
+
+QMap<QByteArray, QImage> picturesOf(const QString &path)
+{
+    QMap<QByteArray, QImage> pictures;
+    QImageReader reader(path);
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        reader.jumpToImage(i);
+        const QByteArray type = reader.subType();
+        pictures.insert(type, reader.read().convertToFormat(QImage::Format_ARGB32));
+    }
+    return pictures;
+}
+
+// The pixels of a where they are not fully transparent differ from b's: how many.
+int differingVisiblePixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += qAlpha(b.pixel(x, y)) > 0 && a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+} // namespace
+
+class ToolPackTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::addLibraryPath(QStringLiteral(VORLIX_PLUGIN_ROOT));
+        QVERIFY(dir.isValid());
+    }
+
+    // The classic slots of an .iconset's icon come from the folder's own pictures of
+    // their sizes, every visible pixel exactly as drawn; the 48 pixel slot, which has no
+    // file there, is scaled from the nearest larger picture. The PNG streams claim no
+    // resolution, and a source tagged sRGB keeps the tag, not a profile.
+    void classicSlotsFromTheIconset()
+    {
+        const QString folder = dir.filePath("logo.iconset");
+        QVERIFY(QDir().mkpath(folder));
+        const struct
+        {
+            const char *name;
+            int side;
+        } files[] = { { "icon_16x16", 16 }, { "icon_16x16@2x", 32 }, { "icon_32x32", 32 },
+            { "icon_32x32@2x", 64 }, { "icon_128x128", 128 }, { "icon_128x128@2x", 256 },
+            { "icon_256x256", 256 }, { "icon_256x256@2x", 512 }, { "icon_512x512", 512 },
+            { "icon_512x512@2x", 1024 } };
+        QMap<QString, QImage> drawn;
+        quint32 seed = 1;
+        for (const auto &file : files) {
+            const QImage picture = allAlphas(file.side, ++seed);
+            drawn.insert(QLatin1String(file.name), picture);
+            QByteArray png = pngBytes(picture);
+            if (QByteArray(file.name) == "icon_256x256")
+                png = withSrgbChunk(png);
+            QVERIFY(writeFile(QDir(folder).filePath(QLatin1String(file.name) + ".png"), png));
+        }
+
+        const QString out = dir.filePath("logo.icns");
+        const Run run = vorlix({ "pack", "--classic", "-o", out, folder });
+        EXPECT_EXIT(run, 0);
+        const QMap<QByteArray, QImage> pictures = picturesOf(out);
+        QCOMPARE(differingVisiblePixels(pictures.value("is32"), drawn.value("icon_16x16")), 0);
+        QCOMPARE(differingVisiblePixels(pictures.value("il32"), drawn.value("icon_32x32")), 0);
+        QCOMPARE(differingVisiblePixels(pictures.value("it32"), drawn.value("icon_128x128")), 0);
+        QCOMPARE(pictures.value("ih32").size(), QSize(48, 48));
+        QVERIFY2(run.out.contains(
+                     QRegularExpression("^ih32  48x48 .*icon_32x32@2x.png, scaled from 64x64$",
+                         QRegularExpression::MultilineOption)),
+            qPrintable(run.out));
+
+        const QMap<QByteArray, QByteArray> blocks = blocksOf(readFile(out));
+        int streams = 0;
+        for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+            if (!it.value().startsWith("\x89PNG"))
+                continue;
+            ++streams;
+            const QList<QByteArray> types = chunkTypes(it.value());
+            QVERIFY2(!types.contains("pHYs"), it.key().constData());
+            QVERIFY2(!types.contains("iCCP"), it.key().constData());
+            QCOMPARE(types.contains("sRGB"), it.key() == "ic08");
+        }
+        QCOMPARE(streams, 8);
+    }
+
+    void payloadReuse_data()
+    {
+        QTest::addColumn<QByteArray>("source"); // a 128 pixel PNG file
+        QTest::addColumn<bool>("kept"); // whether ic07 is that stream, its extras left out
+
+        const QImage picture = testPicture(128);
+        const auto encoded = [](const QImage &image, int quality, bool dressed) {
+            QImage copy = image;
+            if (dressed)
+                copy.setText(QStringLiteral("Comment"), QStringLiteral("drawn by hand"));
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.setQuality(quality);
+            writer.write(copy);
+            return out;
+        };
+        QTest::newRow("as small as ours, with text") << encoded(picture, 0, true) << true;
+        QTest::newRow("larger than ours") << encoded(picture, 100, false) << false;
+        QImage few = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+        QTest::newRow("palette") << encoded(few, 0, false) << true;
+    }
+
+    // A PNG stream that already is what the slot holds goes in as it is, but for its
+    // chunks that bear on neither pixels nor colours, where it is no larger than what
+    // the writer would make; iconset then writes that payload byte for byte.
+    void payloadReuse()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(bool, kept);
+        const QString picture = dir.filePath("drawn.png");
+        QVERIFY(writeFile(picture, source));
+        const QString out = dir.filePath("drawn.icns");
+        const Run run = vorlix({ "pack", "--force", "-o", out, picture });
+        EXPECT_EXIT(run, 0);
+        const QByteArray ic07 = blocksOf(readFile(out)).value("ic07");
+        QList<QByteArray> essential = chunkTypes(source);
+        essential.removeAll("tEXt");
+        essential.removeAll("pHYs");
+        if (kept) {
+            QCOMPARE(chunkTypes(ic07), essential);
+            QVERIFY(ic07.size() < source.size());
+        } else {
+            QVERIFY(ic07.size() < source.size());
+            QVERIFY(!chunkTypes(ic07).contains("pHYs"));
+        }
+        QVERIFY(differingVisiblePixels(picturesOf(out).value("ic07"),
+                    QImage::fromData(source).convertToFormat(QImage::Format_ARGB32))
+            == 0);
+
+        const QString folder = dir.filePath("drawn.iconset");
+        QDir(folder).removeRecursively();
+        const Run iconset = vorlix({ "iconset", "-o", folder, out });
+        EXPECT_EXIT(iconset, 0);
+        QCOMPARE(readFile(QDir(folder).filePath("icon_128x128.png")), ic07);
+    }
+};
+
+QTEST_GUILESS_MAIN(ToolPackTest)
+#include "tst_toolpack.moc"
