@@ -131,8 +131,8 @@ makes an app icon from pictures or an .iconset folder and writes such a
 folder from an icon.
 
 It also makes the thumbnails of icon files for the file managers that
-follow the freedesktop.org thumbnail specification (GNOME Files, Thunar,
-PCManFM and others), through the vorlix.thumbnailer file.
+read freedesktop.org .thumbnailer files (GNOME Files, Thunar, PCManFM and
+others), through the vorlix.thumbnailer file.
 
 It needs no display and no fonts, so it also serves scripts and builds.")
 

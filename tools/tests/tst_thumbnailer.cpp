@@ -42,7 +42,7 @@ struct Run
     QString err;
 };
 
-// Runs the Exec line as the thumbnail specification has file managers run it: split
+// Runs the Exec line as file managers that read .thumbnailer files run it: split
 // at blanks, %s the size, %i the input path, %o the output path, the program looked
 // up on PATH.
 Run runExecLine(const QString &exec, int size, const QString &in, const QString &out)
