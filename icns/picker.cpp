@@ -91,18 +91,3 @@ QSize thumbnailSize(const QSize &picture, int limit)
     const QSize fitted = picture.scaled(limit, limit, Qt::KeepAspectRatio);
     return QSize(qMax(1, fitted.width()), qMax(1, fitted.height()));
 }
-
-QImage icnsThumbnail(QIODevice *device, int limit)
-{
-    if (limit <= 0 || !device || !device->isReadable() || device->isSequential()
-        || device->peek(4) != "icns")
-        return {};
-    IconIndex index;
-    if (!scanIcns(device, &index))
-        return {};
-    const int n = bestPicture(device, index, QSize(limit, limit));
-    QImage picture;
-    if (n < 0 || !readPicture(device, index, n, &picture) || picture.isNull())
-        return {};
-    return scaledPicture(picture, thumbnailSize(picture.size(), limit));
-}

@@ -3,14 +3,14 @@
 
 // vorlix thumbnail: a thumbnail of an icon as the desktops' file managers ask for
 // one (vorlix.thumbnailer), read through Qt's image reader and the plugin like every
-// other command. The plugin chooses the picture, by the rule that the KDE thumbnailer
-// follows too; the tool only keeps it from growing.
+// other command. The picture is chosen by the format library's rule, which the plugin
+// and the KDE thumbnailer follow too; the tool only keeps it from growing.
 
 #include "commands.h"
 
 #include "console.h"
+#include "picker.h"
 #include "pictures.h"
-#include "subtype.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -25,7 +25,7 @@ const char thumbnailHelp[]
       "side: the smallest picture that reaches SIZE on both sides (else the largest),\n"
       "scaled down to fit, never up. Pictures in variant containers and nested\n"
       "families do not count. OUT is replaced whole or not at all, as file managers\n"
-      "that follow the thumbnail specification run it (vorlix.thumbnailer).\n"
+      "that read .thumbnailer files run it (vorlix.thumbnailer).\n"
       "\n"
       "Options:\n"
       "  -s, --size SIZE       the largest side of the thumbnail in pixels (default\n"
@@ -34,58 +34,33 @@ const char thumbnailHelp[]
       "\n"
       "Exit status: 0 when OUT was written, 1 otherwise, 2 for wrong usage.";
 
-// The size of the picture that serves a thumbnail of limit x limit best: of the
-// pictures that Qt reads and that lie outside variant containers and nested families,
-// the smallest that reaches the limit on both sides, else the largest. Invalid when
-// there is none.
-QSize bestPictureSize(QImageReader &reader, int limit)
-{
-    QSize best;
-    bool bestReaches = false;
-    for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) {
-        quint32 container = 0, type = 0;
-        const QSize size = reader.size();
-        if (!splitSubType(reader.subType(), &container, &type) || container != 0
-            || reader.imageFormat() == QImage::Format_Invalid || size.isEmpty())
-            continue;
-        const bool reaches = size.width() >= limit && size.height() >= limit;
-        const qint64 area = qint64(size.width()) * size.height();
-        const qint64 bestArea = qint64(best.width()) * best.height();
-        if (!best.isValid() || (reaches && !bestReaches)
-            || (reaches == bestReaches && (reaches ? area < bestArea : area > bestArea))) {
-            best = size;
-            bestReaches = reaches;
-        }
-    }
-    return best;
-}
-
-// Asked for a picture of the best picture's own size, the plugin gives that picture
-// as it is, chosen among pictures of that size as it chooses for any size (the
-// deeper first). It is then scaled down to fit, with its colours weighted by their
-// alpha, as the plugin scales.
+// The picture that serves a thumbnail of limit x limit best, by the format library's
+// rule, read through Qt's reader like every other picture of the tool, and scaled down
+// to fit as the plugin scales.
 QImage thumbnailOf(const QString &path, int limit, QString *error)
 {
-    QImageReader probe(path, "icns");
-    const QSize best = bestPictureSize(probe, limit);
-    if (!best.isValid()) {
+    QFile file(path);
+    IconIndex index;
+    int best = -1;
+    if (file.open(QIODevice::ReadOnly)) {
+        // The plugin says what its own scan of the same bytes finds.
+        const Console::Silence silence;
+        if (scanIcns(&file, &index))
+            best = bestPicture(&file, index, QSize(limit, limit));
+    }
+    if (best < 0) {
         *error = QStringLiteral("has no picture that reads");
         return {};
     }
     QImageReader reader(path, "icns");
-    reader.setScaledSize(best);
-    QImage picture = reader.read();
+    QImage picture;
+    if (reader.jumpToImage(best))
+        picture = reader.read();
     if (picture.isNull()) {
         *error = reader.errorString();
         return {};
     }
-    if (picture.width() <= limit && picture.height() <= limit)
-        return picture;
-    const QSize fitted = picture.size().scaled(limit, limit, Qt::KeepAspectRatio);
-    if (picture.hasAlphaChannel())
-        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return picture.scaled(qMax(1, fitted.width()), qMax(1, fitted.height()), Qt::IgnoreAspectRatio,
-        Qt::SmoothTransformation);
+    return scaledPicture(picture, thumbnailSize(picture.size(), limit));
 }
 
 int thumbnail(const QStringList &arguments)
