@@ -6,6 +6,8 @@
 // files and on made ones: the thumbnail is the best picture for the size, scaled
 // down, never up.
 
+#include "icnsfixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -104,30 +106,6 @@ QSize expectedThumbnailSize(const QString &path, int limit)
     return best.scaled(limit, limit, Qt::KeepAspectRatio);
 }
 
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (24 - 8 * i));
-    return b;
-}
-
-QByteArray block(const QByteArray &type, const QByteArray &payload)
-{
-    return type + be32(quint32(payload.size() + 8)) + payload;
-}
-
-QByteArray png(int w, int h, QRgb colour)
-{
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
-
 } // namespace
 
 class ThumbnailerTest : public QObject
@@ -179,13 +157,15 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<QSize>("thumbnail");
         QTest::addColumn<uint>("colour");
-        const QByteArray three = "icns" + be32(0) + block("ic11", png(32, 32, 0xff102030))
-            + block("ic07", png(128, 128, 0xff203040)) + block("ic08", png(256, 256, 0xff304050));
+        const QByteArray three = Icns::root({ Icns::block("ic11", Icns::png(32, 32, 0xff102030)),
+            Icns::block("ic07", Icns::png(128, 128, 0xff203040)),
+            Icns::block("ic08", Icns::png(256, 256, 0xff304050)) });
         QTest::newRow("reaches 100") << three << 100 << QSize(100, 100) << 0xff203040u;
         QTest::newRow("exactly 128") << three << 128 << QSize(128, 128) << 0xff203040u;
         QTest::newRow("never up") << three << 512 << QSize(256, 256) << 0xff304050u;
         QTest::newRow("small") << three << 20 << QSize(20, 20) << 0xff102030u;
-        const QByteArray oblong = "icns" + be32(0) + block("ic07", png(300, 100, 0xff405060));
+        const QByteArray oblong
+            = Icns::root({ Icns::block("ic07", Icns::png(300, 100, 0xff405060)) });
         QTest::newRow("oblong") << oblong << 150 << QSize(150, 50) << 0xff405060u;
     }
     void madeFiles()
@@ -194,9 +174,7 @@ private slots:
         QFETCH(int, size);
         QFETCH(QSize, thumbnail);
         QFETCH(uint, colour);
-        QByteArray bytes = file;
-        bytes.replace(4, 4, be32(quint32(bytes.size())));
-        const QString in = writeFile(QStringLiteral("made.icns"), bytes);
+        const QString in = writeFile(QStringLiteral("made.icns"), file);
         const QString out = dir.filePath(QStringLiteral("made.png"));
         QVERIFY(writeFile(QStringLiteral("made.png"), "an older thumbnail") == out);
         const Run run = runExecLine(entry.value("Exec"), size, in, out);
@@ -212,8 +190,8 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
         QTest::newRow("not an icon") << QByteArray("hello") << "is not an Apple icon file";
-        QTest::newRow("nothing readable")
-            << "icns" + be32(24) + block("ic08", QByteArray(8, 'x')) << "has no picture that reads";
+        QTest::newRow("nothing readable") << Icns::root({ Icns::block("ic08", QByteArray(8, 'x')) })
+                                          << "has no picture that reads";
     }
     void failures()
     {
