@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMutex>
 #include <QStringList>
 #include <QtTest>
@@ -177,13 +178,16 @@ inline bool samePixels(const QImage &actual, const QImage &expected, QString *wh
     return true;
 }
 
-// A picture as a PNG stream, by Qt's writer.
-inline QByteArray pngBytes(const QImage &image)
+// A picture as a PNG stream, by Qt's writer at the given quality (0: zlib's strongest
+// compression; -1: Qt's default).
+inline QByteArray pngBytes(const QImage &image, int quality = -1)
 {
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(quality);
+    writer.write(image);
     return out;
 }
 

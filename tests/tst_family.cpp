@@ -390,16 +390,7 @@ private slots:
         QTest::addColumn<QByteArray>("stored"); // empty: the writer's own stream
 
         const QImage picture = testPicture(64);
-        const auto encoded = [](const QImage &image, int quality) {
-            QByteArray out;
-            QBuffer buffer(&out);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, "png");
-            writer.setQuality(quality);
-            writer.write(image);
-            return out;
-        };
-        const QByteArray own = encoded(picture, 0);
+        const QByteArray own = pngBytes(picture, 0);
         // Signature and header, then a text chunk, then the rest.
         const QByteArray text
             = Icns::hex("00000007") + QByteArray("tEXtnote\0hi", 11) + Icns::hex("07B4D327");
@@ -408,14 +399,14 @@ private slots:
         essential.remove(essential.indexOf("pHYs") - 4, 21);
         QTest::newRow("extras left out") << dressed << essential;
         const QByteArray palette
-            = encoded(picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), 0);
+            = pngBytes(picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), 0);
         QByteArray essentialPalette = palette;
         essentialPalette.remove(essentialPalette.indexOf("pHYs") - 4, 21);
         QTest::newRow("palette") << palette << essentialPalette;
-        QTest::newRow("larger than the writer's own") << encoded(picture, 100) << QByteArray();
-        QTest::newRow("another size") << encoded(testPicture(32), 0) << QByteArray();
+        QTest::newRow("larger than the writer's own") << pngBytes(picture, 100) << QByteArray();
+        QTest::newRow("another size") << pngBytes(testPicture(32), 0) << QByteArray();
         QTest::newRow("16-bit samples")
-            << encoded(picture.convertToFormat(QImage::Format_RGBA64), 0) << QByteArray();
+            << pngBytes(picture.convertToFormat(QImage::Format_RGBA64), 0) << QByteArray();
         QTest::newRow("unknown critical chunk")
             << own.left(33) + Icns::hex("00000000") + "CgBI" + Icns::hex("00000000") + own.mid(33)
             << QByteArray();

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QMap>
 #include <QProcess>
 #include <QThread>
 #include <QtTest>
@@ -113,6 +115,19 @@ inline bool sameColours(const QImage &a, const QImage &b)
 {
     QString why;
     return samePixels(a, b, &why);
+}
+
+// Every picture of a file by sub-type, as Qt reads them.
+QMap<QByteArray, QImage> picturesOf(const QString &path)
+{
+    QMap<QByteArray, QImage> pictures;
+    QImageReader reader(path);
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        reader.jumpToImage(i);
+        const QByteArray type = reader.subType();
+        pictures.insert(type, reader.read());
+    }
+    return pictures;
 }
 
 #endif

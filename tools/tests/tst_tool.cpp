@@ -71,19 +71,6 @@ const Slot appSlots[] = { { "ic04", "icon_16x16", 16 }, { "ic11", "icon_16x16@2x
     { "ic14", "icon_256x256@2x", 512 }, { "ic09", "icon_512x512", 512 },
     { "ic10", "icon_512x512@2x", 1024 } };
 
-// Every picture of a file by sub-type, as Qt reads them.
-QMap<QByteArray, QImage> picturesOf(const QString &path)
-{
-    QMap<QByteArray, QImage> pictures;
-    QImageReader reader(path);
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        reader.jumpToImage(i);
-        const QByteArray type = reader.subType();
-        pictures.insert(type, reader.read());
-    }
-    return pictures;
-}
-
 QStringList subTypesOf(const QString &path)
 {
     QStringList types;

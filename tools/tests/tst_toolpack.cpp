@@ -61,18 +61,6 @@ QList<QByteArray> chunkTypes(const QByteArray &png)
     return types;
 }
 
-QMap<QByteArray, QImage> picturesOf(const QString &path)
-{
-    QMap<QByteArray, QImage> pictures;
-    QImageReader reader(path);
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        reader.jumpToImage(i);
-        const QByteArray type = reader.subType();
-        pictures.insert(type, reader.read().convertToFormat(QImage::Format_ARGB32));
-    }
-    return pictures;
-}
-
 // The pixels of a where they are not fully transparent differ from b's: how many.
 int differingVisiblePixels(const QImage &a, const QImage &b)
 {
@@ -164,13 +152,7 @@ private slots:
             QImage copy = image;
             if (dressed)
                 copy.setText(QStringLiteral("Comment"), QStringLiteral("drawn by hand"));
-            QByteArray out;
-            QBuffer buffer(&out);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, "png");
-            writer.setQuality(quality);
-            writer.write(copy);
-            return out;
+            return pngBytes(copy, quality);
         };
         QTest::newRow("as small as ours, with text") << encoded(picture, 0, true) << true;
         QTest::newRow("larger than ours") << encoded(picture, 100, false) << false;
