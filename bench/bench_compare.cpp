@@ -36,20 +36,6 @@ QString corpusFile(const char *name)
     return QStringLiteral(VORLIX_CORPUS_DIR "/") + QLatin1String(name);
 }
 
-QByteArray icnsBlock(const char *type, const QByteArray &payload)
-{
-    QByteArray out(type, 4);
-    const quint32 length = quint32(payload.size() + 8);
-    for (int shift : { 24, 16, 8, 0 })
-        out += char(length >> shift);
-    return out + payload;
-}
-
-QByteArray freshCopy(const QByteArray &bytes)
-{
-    return QByteArray(bytes.constData(), bytes.size());
-}
-
 int sink = 0; // keeps results alive, so that nothing is optimised away
 
 void classicFamily(int rounds)

@@ -41,20 +41,6 @@ namespace {
 
 int sink = 0; // keeps results alive, so that nothing is optimised away
 
-QByteArray freshCopy(const QByteArray &bytes)
-{
-    return QByteArray(bytes.constData(), bytes.size());
-}
-
-QByteArray icnsBlock(const char *type, const QByteArray &payload)
-{
-    QByteArray out(type, 4);
-    const quint32 length = quint32(payload.size() + 8);
-    for (int shift : { 24, 16, 8, 0 })
-        out += char(length >> shift);
-    return out + payload;
-}
-
 struct Stream
 {
     QString name;

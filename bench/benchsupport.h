@@ -123,4 +123,20 @@ inline QByteArray detailedPng()
     return out;
 }
 
+// A block of an icon file: its type code, its length and the payload.
+inline QByteArray icnsBlock(const char *type, const QByteArray &payload)
+{
+    QByteArray out(type, 4);
+    const quint32 length = quint32(payload.size() + 8);
+    for (int shift : { 24, 16, 8, 0 })
+        out += char(length >> shift);
+    return out + payload;
+}
+
+// A copy of the bytes in memory of its own, freshly allocated.
+inline QByteArray freshCopy(const QByteArray &bytes)
+{
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
 #endif

@@ -143,19 +143,10 @@ QByteArray profileChunk(const QByteArray &icc, const QByteArray &name = "Display
     return Icns::pngChunk("iCCP", name + '\0' + '\0' + zlibOf(icc));
 }
 
-// The same picture as Qt writes it, which carries the colour space's description (as
-// the iCCP keyword) under Qt 5 too, and text and resolution.
-QByteArray writtenBack(const QImage &image)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return out;
-}
-
 // The stream decoded by the fast path and by Qt: whether the fast path took it, and
-// if so, how its picture differs from Qt's.
+// if so, how its picture differs from Qt's. The pictures are compared written back as
+// PNG too, which carries the colour space's description (as the iCCP keyword) under
+// Qt 5 as well, and text and resolution.
 QString compareWithQt(const QByteArray &bytes, bool *taken)
 {
     QImage fast;
@@ -166,7 +157,7 @@ QString compareWithQt(const QByteArray &bytes, bool *taken)
     const QString difference = pngDifference(fast, qt);
     if (!difference.isEmpty())
         return difference;
-    return writtenBack(fast) == writtenBack(qt) ? QString() : QStringLiteral("written back");
+    return pngBytes(fast) == pngBytes(qt) ? QString() : QStringLiteral("written back");
 }
 
 // Every PNG payload of the corpus files, by the inventory.
