@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 #else
 
-#include <QFile>
+#include "replay.h"
 
 // Replays files without the fuzzer; Qt's warnings stay visible unless -q is given.
 int main(int argc, char **argv)
@@ -137,16 +137,7 @@ int main(int argc, char **argv)
         qInstallMessageHandler(quietMessages);
         first = 2;
     }
-    for (int i = first; i < argc; ++i) {
-        QFile file(QString::fromLocal8Bit(argv[i]));
-        if (!file.open(QIODevice::ReadOnly)) {
-            fprintf(stderr, "cannot open %s\n", argv[i]);
-            return 2;
-        }
-        fprintf(stderr, "replaying %s\n", argv[i]);
-        runOne(file.readAll());
-    }
-    return 0;
+    return replayFiles(argc, argv, first, runOne);
 }
 
 #endif

@@ -170,20 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 #else
 
-#include <QFile>
+#include "replay.h"
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        QFile file(QString::fromLocal8Bit(argv[i]));
-        if (!file.open(QIODevice::ReadOnly)) {
-            fprintf(stderr, "cannot open %s\n", argv[i]);
-            return 2;
-        }
-        fprintf(stderr, "replaying %s\n", argv[i]);
-        runOne(file.readAll());
-    }
-    return 0;
+    return replayFiles(argc, argv, 1, runOne);
 }
 
 #endif
