@@ -147,6 +147,19 @@ __m128i choose(__m128i mask, __m128i yes, __m128i no)
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
+// The Paeth predictor of 16-bit lanes: of a (left), b (above) and c (above left), the
+// one nearest to a + b - c, ties going to a, then b.
+__m128i paeth16(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i bc = _mm_sub_epi16(b, c);
+    const __m128i ac = _mm_sub_epi16(a, c);
+    const __m128i pa = absolute16(bc);
+    const __m128i pb = absolute16(ac);
+    const __m128i pc = absolute16(_mm_add_epi16(bc, ac));
+    const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+    return choose(_mm_cmpeq_epi16(smallest, pa), a, choose(_mm_cmpeq_epi16(smallest, pb), b, c));
+}
+
 // The four bytes of a pixel in 16-bit lanes, so that the predictor's sums do not
 // wrap.
 void unfilterPaeth4(const uchar *in, uchar *out, const uchar *above, size_t bytes)
@@ -157,14 +170,7 @@ void unfilterPaeth4(const uchar *in, uchar *out, const uchar *above, size_t byte
     for (size_t i = 0; i + 4 <= bytes; i += 4) {
         const __m128i b = _mm_unpacklo_epi8(load4(above + i), zero);
         const __m128i x = _mm_unpacklo_epi8(load4(in + i), zero);
-        const __m128i bc = _mm_sub_epi16(b, c);
-        const __m128i ac = _mm_sub_epi16(a, c);
-        const __m128i pa = absolute16(bc);
-        const __m128i pb = absolute16(ac);
-        const __m128i pc = absolute16(_mm_add_epi16(bc, ac));
-        const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-        const __m128i nearest
-            = choose(_mm_cmpeq_epi16(smallest, pa), a, choose(_mm_cmpeq_epi16(smallest, pb), b, c));
+        const __m128i nearest = paeth16(a, b, c);
         // The high bytes of the lanes are zero: a byte-wise sum wraps as the filter
         // does.
         a = _mm_add_epi8(nearest, x);
@@ -190,16 +196,8 @@ template <int Filter> __m128i predict(__m128i a, __m128i b, __m128i c)
         return b;
     case 3:
         return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
-    case 4: {
-        const __m128i bc = _mm_sub_epi16(b, c);
-        const __m128i ac = _mm_sub_epi16(a, c);
-        const __m128i pa = absolute16(bc);
-        const __m128i pb = absolute16(ac);
-        const __m128i pc = absolute16(_mm_add_epi16(bc, ac));
-        const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-        return choose(
-            _mm_cmpeq_epi16(smallest, pa), a, choose(_mm_cmpeq_epi16(smallest, pb), b, c));
-    }
+    case 4:
+        return paeth16(a, b, c);
     }
     return _mm_setzero_si128();
 }
