@@ -22,7 +22,6 @@
 #include "benchsupport.h"
 #include "devicewindow.h"
 #include "index.h"
-#include "inflater.h"
 #include "picture.h"
 #include "pngcompare.h"
 #include "pngdecoder.h"
@@ -194,8 +193,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     usePluginFromBuildTree();
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 101;
-    std::printf("Qt %s, inflater %s, %s heap, %d rounds\n", qVersion(), inflaterName(),
-        fresh ? "freshly mapped" : "warm", rounds);
+    std::printf(
+        "Qt %s, %s heap, %d rounds\n", qVersion(), fresh ? "freshly mapped" : "warm", rounds);
     QVector<Stream> streams = corpusStreams();
     if (streams.isEmpty()) {
         std::printf("no corpus folder: nothing to measure\n");

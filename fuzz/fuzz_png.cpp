@@ -10,7 +10,7 @@
 // VORLIX_FUZZ_REPLAY as a plain program that replays the files named on its command
 // line.
 
-#include "inflater.h"
+#include "checksums.h"
 #include "pngcompare.h"
 #include "pngdecoder.h"
 
@@ -47,32 +47,6 @@ void fixCrcs(uchar *data, size_t size)
             break;
         at += 12 + length;
     }
-}
-
-// Whether zlib inflates the stream's pixel data (the IDAT bodies joined) to at least
-// `rawBytes` bytes. libdeflate also decodes the length and distance codes that fixed-
-// Huffman blocks reserve (286, 287 and 30, 31), which zlib refuses and no encoder
-// writes: there the decoder gives a picture where Qt gives none, a known difference.
-bool zlibInflates(const QByteArray &stream)
-{
-    const auto *data = reinterpret_cast<const uchar *>(stream.constData());
-    QByteArray joined;
-    for (int at = 8; at + 12 <= stream.size();) {
-        const quint32 length = qFromBigEndian<quint32>(data + at);
-        if (length > quint32(stream.size() - at - 12))
-            break;
-        if (memcmp(data + at + 4, "IDAT", 4) == 0)
-            joined.append(stream.constData() + at + 8, int(length));
-        at += 12 + int(length);
-    }
-    const quint32 width = qFromBigEndian<quint32>(data + 16);
-    const quint32 height = qFromBigEndian<quint32>(data + 20);
-    const int pixelBytes = data[25] == 6 ? 4 : data[25] == 2 ? 3 : 1;
-    QByteArray raw(int(height * (1 + size_t(width) * pixelBytes)), '\0');
-    uLongf produced = uLongf(raw.size());
-    const int result = uncompress(reinterpret_cast<Bytef *>(raw.data()), &produced,
-        reinterpret_cast<const Bytef *>(joined.constData()), uLong(joined.size()));
-    return result == Z_OK || result == Z_BUF_ERROR;
 }
 
 // Replaces the pixel data of a stream by its inflated rows mutated and deflated
@@ -135,8 +109,6 @@ void runOne(const QByteArray &input)
     const QImage qt = QImage::fromData(input, "png");
     const QString difference = pngDifference(fast, qt);
     if (difference.isEmpty())
-        return;
-    if (qt.isNull() && qstrcmp(inflaterName(), "libdeflate") == 0 && !zlibInflates(input))
         return;
     fprintf(stderr, "differs from Qt's reader: %s\n", qPrintable(difference));
     abort();

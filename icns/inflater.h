@@ -4,27 +4,32 @@
 #ifndef VORLIX_INFLATER_H
 #define VORLIX_INFLATER_H
 
-// The zlib streams of PNG files, inflated by libdeflate where the build has it and by
-// zlib otherwise, and the CRC-32 of PNG chunks.
+// An inflater for zlib streams whose output size is known and whose input comes in
+// pieces: the pixel data of a PNG stream, spread over IDAT chunks. The whole output
+// lies in one buffer, so matches copy from the output itself and no window is kept;
+// the input passes through a small buffer of its own. Beside the output it needs
+// about 30 KiB, whatever the stream's size.
+//
+// It accepts exactly the streams that zlib accepts (the checks are zlib's, one by
+// one), so a picture it gives is the one Qt's PNG reader would give.
 
-#include <QByteArray>
+#include <QtGlobal>
 
 #include <cstddef>
 
-// Which library inflates pixel data: "libdeflate" or "zlib".
-const char *inflaterName();
+class InflaterInput
+{
+public:
+    virtual ~InflaterInput() = default;
+    // Copies up to `max` further bytes of the stream to `to` and returns their count:
+    // 0 at the end of the stream's bytes, -1 when they cannot be read.
+    virtual qint64 read(uchar *to, qint64 max) = 0;
+};
 
-quint32 crc32Of(const uchar *data, size_t size);
-
-// Inflates a zlib stream that must fill `out` exactly and end exactly at the end of
-// `in`, its Adler-32 checksum verified. The window size the header declares is not
-// enforced on distances (libpng accepts them too). False for any other stream; then
-// `out` holds anything.
-bool inflateExactly(const uchar *in, size_t inSize, uchar *out, size_t outSize);
-
-// Inflates a zlib stream of unknown size that must end exactly at the end of `in`
-// and inflate to at most `limit` bytes (text and colour profiles, which zlib
-// inflates piece by piece). False for any other stream.
-bool inflateSmall(const uchar *in, size_t inSize, size_t limit, QByteArray *out);
+// Inflates the zlib stream that `input` gives into `out`. True only when the stream
+// fills `out` exactly, its Adler-32 checksum matches, and the input ends right after
+// it. The window size the header declares is not enforced on distances (zlib and
+// libpng accept them too). On false `out` holds anything.
+bool inflateStream(InflaterInput *input, uchar *out, size_t outSize);
 
 #endif

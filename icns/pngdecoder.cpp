@@ -13,6 +13,7 @@
 
 #include "pngdecoder.h"
 
+#include "checksums.h"
 #include "inflater.h"
 #include "pngmetadata.h"
 #include "pngunfilter.h"
@@ -21,6 +22,7 @@
 #include <QImageReader>
 #endif
 
+#include <QBuffer>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -29,9 +31,6 @@
 namespace {
 
 constexpr quint32 MaxSide = 4096;
-// The stream is read whole: at most the rows of the largest picture stored without
-// compression (64 MiB) and room for its other chunks.
-constexpr qint64 MaxStreamBytes = 96 * 1024 * 1024;
 // libpng refuses any chunk but IDAT above this.
 constexpr quint32 MaxChunkBytes = 8000000;
 
@@ -78,102 +77,175 @@ bool isLetter(uchar c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+struct ChunkHeader
+{
+    quint32 length = 0;
+    char type[4] = {};
+
+    bool is(const char *name) const { return memcmp(type, name, 4) == 0; }
+};
+
+// The chunks of one PNG stream, read from the device in order and no further than
+// the stream's end. Every chunk's CRC is checked. As the inflater's input it gives
+// the bodies of a run of IDAT chunks; the header of the chunk after them is kept for
+// the walk.
+class ChunkReader : public InflaterInput
+{
+public:
+    ChunkReader(QIODevice *device, qint64 length)
+        : m_device(device)
+        , m_left(length)
+    { }
+
+    bool readBytes(uchar *to, qint64 size)
+    {
+        if (size > m_left || m_device->read(reinterpret_cast<char *>(to), size) != size)
+            return false;
+        m_left -= size;
+        return true;
+    }
+
+    // The next chunk's length and type: four letters, the third (reserved) upper case,
+    // and a body that fits in what is left of the stream.
+    bool readHeader(ChunkHeader *header)
+    {
+        if (m_pending) {
+            *header = m_next;
+            m_pending = false;
+            return true;
+        }
+        uchar bytes[8];
+        if (!readBytes(bytes, 8))
+            return false;
+        header->length = qFromBigEndian<quint32>(bytes);
+        memcpy(header->type, bytes + 4, 4);
+        return header->length <= 0x7fffffffu && qint64(header->length) + 4 <= m_left
+            && isLetter(bytes[4]) && isLetter(bytes[5]) && bytes[6] >= 'A' && bytes[6] <= 'Z'
+            && isLetter(bytes[7]);
+    }
+
+    bool readBody(const ChunkHeader &header, QByteArray *body)
+    {
+        body->resize(int(header.length));
+        auto *data = reinterpret_cast<uchar *>(body->data());
+        uchar crc[4];
+        return readBytes(data, header.length) && readBytes(crc, 4)
+            && crc32Of(data, header.length, typeCrc(header)) == qFromBigEndian<quint32>(crc);
+    }
+
+    void startImageData(const ChunkHeader &header)
+    {
+        m_imageLeft = header.length;
+        m_crc = typeCrc(header);
+    }
+
+    qint64 read(uchar *to, qint64 max) override
+    {
+        while (m_imageLeft == 0) {
+            if (m_pending)
+                return 0;
+            uchar crc[4];
+            ChunkHeader next;
+            if (!readBytes(crc, 4) || qFromBigEndian<quint32>(crc) != m_crc || !readHeader(&next))
+                return -1;
+            if (next.is("IDAT") && next.length > MaxChunkBytes)
+                return -1;
+            if (!next.is("IDAT")) {
+                m_next = next;
+                m_pending = true;
+                return 0;
+            }
+            startImageData(next);
+        }
+        const qint64 piece = qMin<qint64>(max, m_imageLeft);
+        if (!readBytes(to, piece))
+            return -1;
+        m_crc = crc32Of(to, size_t(piece), m_crc);
+        m_imageLeft -= quint32(piece);
+        return piece;
+    }
+
+private:
+    static quint32 typeCrc(const ChunkHeader &header)
+    {
+        return crc32Of(reinterpret_cast<const uchar *>(header.type), 4);
+    }
+
+    QIODevice *m_device;
+    qint64 m_left;
+    quint32 m_imageLeft = 0;
+    quint32 m_crc = 0;
+    ChunkHeader m_next;
+    bool m_pending = false;
+};
+
 // What the walk over the chunks found.
 struct Chunks
 {
-    QVector<QPair<int, quint32>> imageData; // IDAT bodies: offset and length
-    size_t imageDataBytes = 0;
     QVector<QRgb> colours;
-    const uchar *alphas = nullptr;
-    int alphaCount = 0;
+    QByteArray alphas;
     PngMetadata metadata;
 };
 
-// Walks every chunk from IHDR to IEND and checks it. Bytes after IEND are ignored,
-// as by libpng.
-bool walkChunks(const uchar *data, qint64 size, const Geometry &geometry, Chunks *chunks)
+// Walks every chunk after IHDR up to IEND and checks it; the IDAT chunks are inflated
+// into `raw` as they come. Bytes after IEND are ignored, as by libpng.
+bool walkChunks(
+    ChunkReader *reader, const Geometry &geometry, uchar *raw, size_t rawBytes, Chunks *chunks)
 {
-    qint64 at = 8;
     bool palette = false;
     bool transparency = false;
-    bool imageDataEnded = false;
-    for (bool first = true;; first = false) {
-        if (size - at < 12)
+    bool imageData = false;
+    QByteArray body;
+    for (;;) {
+        ChunkHeader header;
+        if (!reader->readHeader(&header))
             return false;
-        const uchar *chunk = data + at;
-        const quint32 length = qFromBigEndian<quint32>(chunk);
-        const char *type = reinterpret_cast<const char *>(chunk + 4);
-        if (length > 0x7fffffffu || length > size - at - 12)
-            return false;
-        // Four letters, the third (reserved) upper case.
-        if (!isLetter(chunk[4]) || !isLetter(chunk[5]) || !(chunk[6] >= 'A' && chunk[6] <= 'Z')
-            || !isLetter(chunk[7]))
-            return false;
-        if (crc32Of(chunk + 4, length + 4) != qFromBigEndian<quint32>(chunk + 8 + length))
-            return false;
-        const uchar *body = chunk + 8;
-        at += 12 + qint64(length);
-        const bool isImageData = memcmp(type, "IDAT", 4) == 0;
-        if (first != (memcmp(type, "IHDR", 4) == 0))
-            return false;
-        if (!isImageData && length > MaxChunkBytes)
-            return false;
-        if (!chunks->imageData.isEmpty() && !isImageData)
-            imageDataEnded = true;
-        if (first)
-            continue;
-        if (isImageData) {
+        if (header.is("IDAT")) {
             // libpng reads IDAT chunks only in one run; a palette picture needs its
             // palette before.
-            if (imageDataEnded || length > MaxChunkBytes
+            if (imageData || header.length > MaxChunkBytes
                 || (geometry.colourType == Palette && !palette))
                 return false;
-            chunks->imageData.append({ int(body - data), length });
-            chunks->imageDataBytes += length;
-        } else if (memcmp(type, "IEND", 4) == 0) {
-            return length == 0 && !chunks->imageData.isEmpty();
-        } else if (memcmp(type, "PLTE", 4) == 0) {
+            imageData = true;
+            reader->startImageData(header);
+            if (!inflateStream(reader, raw, rawBytes))
+                return false;
+            continue;
+        }
+        if (header.length > MaxChunkBytes || !reader->readBody(header, &body))
+            return false;
+        const auto *data = reinterpret_cast<const uchar *>(body.constData());
+        const quint32 length = header.length;
+        if (header.is("IEND")) {
+            return length == 0 && imageData;
+        } else if (header.is("IHDR")) {
+            return false;
+        } else if (header.is("PLTE")) {
             // Only palette pictures: a suggested palette in a colour picture is Qt's.
-            if (geometry.colourType != Palette || palette || !chunks->imageData.isEmpty()
-                || length < 3 || length > 768 || length % 3 != 0)
+            if (geometry.colourType != Palette || palette || imageData || length < 3 || length > 768
+                || length % 3 != 0)
                 return false;
             palette = true;
             for (quint32 i = 0; i < length; i += 3)
-                chunks->colours.append(qRgb(body[i], body[i + 1], body[i + 2]));
-        } else if (memcmp(type, "tRNS", 4) == 0) {
+                chunks->colours.append(qRgb(data[i], data[i + 1], data[i + 2]));
+        } else if (header.is("tRNS")) {
             // The alphas of the first palette entries; in RGB and RGBA pictures
             // libpng handles it otherwise.
-            if (geometry.colourType != Palette || !palette || transparency
-                || !chunks->imageData.isEmpty() || length < 1
-                || int(length) > chunks->colours.size())
+            if (geometry.colourType != Palette || !palette || transparency || imageData
+                || length < 1 || int(length) > chunks->colours.size())
                 return false;
             transparency = true;
             chunks->alphas = body;
-            chunks->alphaCount = int(length);
-        } else if (!(chunk[4] & 0x20)) {
+        } else if (!(header.type[0] & 0x20)) {
             return false; // a critical chunk libpng does not know: Qt fails
         } else {
             PngChunkPlace place;
             place.afterPalette = palette;
-            place.afterImageData = !chunks->imageData.isEmpty();
-            if (!chunks->metadata.read(type, body, length, place))
+            place.afterImageData = imageData;
+            if (!chunks->metadata.read(header.type, data, length, place))
                 return false;
         }
     }
-}
-
-// Moves the IDAT bodies together, so that the zlib stream lies in one piece after
-// the first body's start. The pieces only move down, over chunk headers already
-// read.
-const uchar *joinImageData(uchar *data, const Chunks &chunks)
-{
-    uchar *joined = data + chunks.imageData.first().first;
-    size_t at = 0;
-    for (const auto &piece : chunks.imageData) {
-        memmove(joined + at, data + piece.first, piece.second);
-        at += piece.second;
-    }
-    return joined;
 }
 
 // Under Qt 6 a program can set a lower allocation limit than the picture needs; Qt's
@@ -253,24 +325,14 @@ bool unfilterRgb(uchar *raw, uchar *lines, const Geometry &g)
     return true;
 }
 
-} // namespace
-
-bool isPlainPngHeader(const QByteArray &start)
+// Decodes the stream of `length` bytes that starts at the device's position.
+bool decodeStream(QIODevice *device, qint64 length, QImage *image)
 {
-    Geometry geometry;
-    return Q_BYTE_ORDER == Q_LITTLE_ENDIAN && start.size() >= 33
-        && readGeometry(reinterpret_cast<const uchar *>(start.constData()), &geometry);
-}
-
-bool decodePlainPng(QByteArray stream, QImage *image)
-{
-    if (!isPlainPngHeader(stream))
-        return false;
-    auto *data = reinterpret_cast<uchar *>(stream.data());
+    ChunkReader reader(device, length);
+    uchar start[33];
     Geometry g;
-    readGeometry(data, &g);
-    Chunks chunks;
-    if (!walkChunks(data, stream.size(), g, &chunks))
+    if (!reader.readBytes(start, sizeof start) || !readGeometry(start, &g)
+        || crc32Of(start + 12, 17) != qFromBigEndian<quint32>(start + 29))
         return false;
 
     // One block holds the raw rows and then the picture: as large as the larger of
@@ -284,16 +346,16 @@ bool decodePlainPng(QByteArray stream, QImage *image)
     if (!block)
         return false;
     uchar *raw = block + (blockBytes - rawBytes);
-    const uchar *compressed = joinImageData(data, chunks);
-    const bool unfiltered = inflateExactly(compressed, chunks.imageDataBytes, raw, rawBytes)
+    Chunks chunks;
+    const bool unfiltered = walkChunks(&reader, g, raw, rawBytes, &chunks)
         && (g.colourType == Rgb ? unfilterRgb(raw, block, g) : unfilterInPlace(raw, block, g));
     QVector<QRgb> colours = chunks.colours;
     if (unfiltered && g.colourType == Palette) {
         // Qt gives the first entries the alphas of tRNS, and sets indices beyond the
         // palette to 0.
-        for (int i = 0; i < chunks.alphaCount; ++i)
-            colours[i]
-                = qRgba(qRed(colours[i]), qGreen(colours[i]), qBlue(colours[i]), chunks.alphas[i]);
+        for (int i = 0; i < chunks.alphas.size(); ++i)
+            colours[i] = qRgba(
+                qRed(colours[i]), qGreen(colours[i]), qBlue(colours[i]), uchar(chunks.alphas[i]));
         const int count = colours.size();
         for (quint32 y = 0; y < g.height && count < 256; ++y) {
             uchar *line = block + y * g.lineBytes;
@@ -320,19 +382,33 @@ bool decodePlainPng(QByteArray stream, QImage *image)
     return true;
 }
 
+} // namespace
+
+bool isPlainPngHeader(const QByteArray &start)
+{
+    Geometry geometry;
+    return Q_BYTE_ORDER == Q_LITTLE_ENDIAN && start.size() >= 33
+        && readGeometry(reinterpret_cast<const uchar *>(start.constData()), &geometry);
+}
+
+bool decodePlainPng(const QByteArray &stream, QImage *image)
+{
+    QBuffer buffer;
+    buffer.setData(stream);
+    buffer.open(QIODevice::ReadOnly);
+    return readPlainPng(&buffer, 0, stream.size(), image);
+}
+
 bool readPlainPng(QIODevice *device, qint64 offset, qint64 length, QImage *image)
 {
-    if (length > MaxStreamBytes || (device->pos() != offset && !device->seek(offset)))
+    if ((device->pos() != offset && !device->seek(offset)) || !isPlainPngHeader(device->peek(33)))
         return false;
-    if (!isPlainPngHeader(device->peek(33)))
-        return false;
-    // Read into an array of the stream's size: QIODevice::read(qint64) may hold more
-    // while it reads.
-    QByteArray stream(int(length), Qt::Uninitialized);
-    const qint64 got = device->read(stream.data(), length);
-    stream.resize(int(qMax<qint64>(got, 0)));
-    if (decodePlainPng(std::move(stream), image))
+    if (decodeStream(device, length, image)) {
+        // The device ends up where it would after reading the whole stream: bytes
+        // after IEND belong to it.
+        device->seek(offset + length);
         return true;
+    }
     device->seek(offset);
     return false;
 }

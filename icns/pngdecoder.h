@@ -20,9 +20,9 @@
 // a picture of the kinds this decoder takes.
 bool isPlainPngHeader(const QByteArray &start);
 
-// Decodes a whole PNG stream. The bytes of the stream are used as work space. False
-// leaves *image alone: the stream is Qt's to decode.
-bool decodePlainPng(QByteArray stream, QImage *image);
+// Decodes a whole PNG stream held in memory. False leaves *image alone: the stream is
+// Qt's to decode.
+bool decodePlainPng(const QByteArray &stream, QImage *image);
 
 // Decodes the PNG stream of `length` bytes at `offset` on the device. On false the
 // device stands at `offset` again and *image is left alone.

@@ -9,15 +9,63 @@
 
 #include "pngmetadata.h"
 
-#include "inflater.h"
-
 #include <QColorSpace>
 #include <QPointF>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <cstring>
+#include <limits>
 
 namespace {
+
+// The two header bytes: method 8 (deflate), a window of at most 32 KiB, the check
+// bits, and no preset dictionary. zlib checks this too; the pixel data's inflater
+// checks the same.
+bool plainHeader(const uchar *in, size_t inSize)
+{
+    return inSize >= 2 && (in[0] & 0x0f) == 8 && (in[0] >> 4) <= 7 && (in[0] << 8 | in[1]) % 31 == 0
+        && !(in[1] & 0x20);
+}
+
+// zlib counts its buffers in unsigned int.
+bool fitsZlib(size_t size)
+{
+    return size <= std::numeric_limits<uInt>::max();
+}
+
+// Inflates a zlib stream of unknown size that must end exactly at the end of `in`
+// and inflate to at most `limit` bytes (text and colour profiles, which zlib
+// inflates piece by piece). False for any other stream.
+bool inflateSmall(const uchar *in, size_t inSize, size_t limit, QByteArray *out)
+{
+    if (!plainHeader(in, inSize) || !fitsZlib(inSize))
+        return false;
+    z_stream stream {};
+    if (inflateInit2(&stream, 15) != Z_OK)
+        return false;
+    stream.next_in = const_cast<uchar *>(in);
+    stream.avail_in = uInt(inSize);
+    out->clear();
+    int result = Z_OK;
+    bool fits = true;
+    char piece[16384];
+    // A stream cut short ends the loop with Z_BUF_ERROR, a damaged one with
+    // Z_DATA_ERROR.
+    while (result == Z_OK && fits) {
+        stream.next_out = reinterpret_cast<uchar *>(piece);
+        stream.avail_out = sizeof piece;
+        result = inflate(&stream, Z_NO_FLUSH);
+        const size_t got = sizeof piece - stream.avail_out;
+        fits = size_t(out->size()) + got <= limit;
+        if (fits)
+            out->append(piece, int(got));
+    }
+    const bool whole = fits && result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return whole;
+}
 
 bool isType(const char *type, const char *name)
 {

@@ -6,7 +6,6 @@
 // its plain case must be handed to Qt.
 
 #include "decodesupport.h"
-#include "inflater.h"
 #include "pngcompare.h"
 #include "pngdecoder.h"
 
@@ -370,51 +369,6 @@ private slots:
         const QString difference = compareWithQt(bytes, &took);
         QCOMPARE(took, taken);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    }
-
-    // Fixed-Huffman blocks reserve length symbols 286 and 287 and distance codes 30 and
-    // 31; zlib (and so Qt) refuses them, libdeflate reads 286 as a length of 258. No
-    // encoder writes them. The decoder with libdeflate gives a picture here where Qt
-    // gives none: the one known difference, told by zlib's own verdict.
-    void reservedFixedHuffmanCodes()
-    {
-        // One fixed-Huffman block: row 0 (filter 0 and 64 bytes), the filter byte and
-        // first byte of row 1, then symbol 286 at distance 1: 258 more zeros, the rest
-        // of the 16 x 5 picture.
-        const QByteArray deflated
-            = Icns::hex("63e03608ad9a7fe4259f7144eda2e36f04cda21b969e7a2f"
-                        "6219d7bce2ec27719bc4b6d517be4ad9a774aebbfc43d629"
-                        "bd67e3b5df0aae59fd5b6efe53f6c89db4fd0ea31a03c3180000");
-        QByteArray rows(325, '\0');
-        for (int i = 0; i < 64; ++i)
-            rows[1 + i] = char((i * 37 + 11) & 255);
-        const quint32 adler = quint32(adler32(adler32(0, nullptr, 0),
-            reinterpret_cast<const Bytef *>(rows.constData()), uInt(rows.size())));
-        const QByteArray zlibStream = Icns::hex("7801") + deflated + Icns::be32(adler);
-        const QByteArray bytes
-            = Signature + header(16, 5, 6) + Icns::pngChunk("IDAT", zlibStream) + End;
-
-        QByteArray inflated(rows.size(), '\0');
-        uLongf size = uLongf(inflated.size());
-        QCOMPARE(
-            uncompress(reinterpret_cast<Bytef *>(inflated.data()), &size,
-                reinterpret_cast<const Bytef *>(zlibStream.constData()), uLong(zlibStream.size())),
-            Z_DATA_ERROR);
-        QVERIFY(QImage::fromData(bytes, "png").isNull());
-
-        QImage fast;
-        const bool taken = decodePlainPng(bytes, &fast);
-        QCOMPARE(taken, qstrcmp(inflaterName(), "libdeflate") == 0);
-        if (!taken)
-            return;
-        QCOMPARE(fast.format(), QImage::Format_ARGB32);
-        for (int x = 0; x < 16; ++x) {
-            const auto *p = reinterpret_cast<const uchar *>(rows.constData() + 1 + 4 * x);
-            QCOMPARE(fast.pixel(x, 0), qRgba(p[0], p[1], p[2], p[3]));
-        }
-        for (int y = 1; y < 5; ++y)
-            for (int x = 0; x < 16; ++x)
-                QCOMPARE(fast.pixel(x, y), qRgba(0, 0, 0, 0));
     }
 
     // A stream the fast path takes gives the same picture through the plugin, and
