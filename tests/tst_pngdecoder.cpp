@@ -5,15 +5,12 @@
 // takes must come out exactly as QImage::fromData gives it, and every stream outside
 // its plain case must be handed to Qt.
 
+#include "corpuspng.h"
 #include "decodesupport.h"
 #include "pngcompare.h"
 #include "pngdecoder.h"
 
 #include <QColorSpace>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <zlib.h>
 
@@ -157,32 +154,6 @@ QString compareWithQt(const QByteArray &bytes, bool *taken)
     if (!difference.isEmpty())
         return difference;
     return pngBytes(fast) == pngBytes(qt) ? QString() : QStringLiteral("written back");
-}
-
-// Every PNG payload of the corpus files, by the inventory.
-QVector<QPair<QString, QByteArray>> corpusStreams()
-{
-    QVector<QPair<QString, QByteArray>> out;
-    QFile inventory(corpusDir() + QStringLiteral("/inventory.json"));
-    if (!inventory.open(QIODevice::ReadOnly))
-        return out;
-    for (const QJsonValue &f : QJsonDocument::fromJson(inventory.readAll()).array()) {
-        const QString name = f.toObject().value("file").toString();
-        QFile file(corpusDir() + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        for (const QJsonValue &b : f.toObject().value("blocks").toArray()) {
-            const QJsonObject block = b.toObject();
-            if (block.value("kind").toString() != "png")
-                continue;
-            const int offset = int(block.value("offset").toDouble());
-            const int length = int(block.value("length").toDouble());
-            out.append({ QStringLiteral("%1 at %2").arg(name).arg(offset),
-                bytes.mid(offset + 8, length - 8) });
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -388,7 +359,7 @@ private slots:
     {
         if (!haveCorpus())
             QSKIP("no corpus folder");
-        const auto streams = corpusStreams();
+        const auto streams = corpusPngStreams();
         QVERIFY(!streams.isEmpty());
         for (const auto &named : streams) {
             bool took = false;
