@@ -2,18 +2,20 @@
 # SPDX-FileCopyrightText: 2026 The Vorlix authors
 # SPDX-License-Identifier: MIT
 # Builds the fuzzers in build-fuzz, writes the seed files and fuzzes for the given
-# number of seconds: two thirds of them the handler over whole ICNS files, one third
-# the PNG decoder against Qt's PNG reader. Fails on any finding: a crash, a sanitizer
-# report, a timeout, an allocation above the picture limit plus overhead, a device
-# that grew, or a picture that differs from Qt's.
+# number of seconds: half of them the handler over whole ICNS files, a quarter the PNG
+# decoder against Qt's PNG reader, a quarter the inflater against zlib. Fails on any
+# finding: a crash, a sanitizer report, a timeout, an allocation above the picture
+# limit plus overhead, a device that grew, a picture that differs from Qt's, or an
+# inflated stream that differs from zlib's.
 #
 #   fuzz/run.sh SECONDS [JOBS]
 #
-# The corpora grow in build-fuzz/fuzz-corpus and build-fuzz/fuzz-png-corpus and are
-# kept between runs; findings land in build-fuzz/findings. Replay one without the
-# fuzzer:
+# The corpora grow in build-fuzz/fuzz-corpus, build-fuzz/fuzz-png-corpus and
+# build-fuzz/fuzz-inflate-corpus and are kept between runs; findings land in
+# build-fuzz/findings. Replay one without the fuzzer:
 #   build-fuzz/fuzz/vorlix_fuzz_replay build-fuzz/findings/crash-...
 #   build-fuzz/fuzz/vorlix_fuzz_png_replay build-fuzz/findings/png-crash-...
+#   build-fuzz/fuzz/vorlix_fuzz_inflate_replay build-fuzz/findings/inflate-crash-...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,18 +28,21 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQT_MAJOR_VERSION="${VORLIX_FUZZ_QT:-5}" -DVORLIX_BUILD_FUZZER=ON -DVORLIX_BUILD_TESTS=OFF \
     -DVORLIX_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target vorlix_fuzz vorlix_fuzz_replay vorlix_fuzz_seeds \
-    vorlix_fuzz_png vorlix_fuzz_png_replay vorlix_fuzz_png_seeds
+    vorlix_fuzz_png vorlix_fuzz_png_replay vorlix_fuzz_png_seeds vorlix_fuzz_inflate \
+    vorlix_fuzz_inflate_replay vorlix_fuzz_inflate_seeds
 
 "$dir/fuzz/vorlix_fuzz_seeds" "$dir/fuzz-seeds"
 png_corpus_args=()
 [ -d "$corpus" ] && png_corpus_args=("$corpus")
 QT_QPA_PLATFORM=offscreen "$dir/fuzz/vorlix_fuzz_png_seeds" "$dir/fuzz-png-seeds" "${png_corpus_args[@]}"
-mkdir -p "$dir/fuzz-corpus" "$dir/fuzz-png-corpus" "$dir/findings"
+"$dir/fuzz/vorlix_fuzz_inflate_seeds" "$dir/fuzz-inflate-seeds"
+mkdir -p "$dir/fuzz-corpus" "$dir/fuzz-png-corpus" "$dir/fuzz-inflate-corpus" "$dir/findings"
 rm -f "$dir"/findings/*
 inputs=("$dir/fuzz-corpus" "$dir/fuzz-seeds")
 [ -d "$corpus" ] && inputs+=("$corpus") # read in place; new inputs go to fuzz-corpus
-png_seconds=$(( seconds / 3 > 0 ? seconds / 3 : 1 ))
-icns_seconds=$(( seconds - png_seconds > 0 ? seconds - png_seconds : 1 ))
+png_seconds=$(( seconds / 4 > 0 ? seconds / 4 : 1 ))
+inflate_seconds=$png_seconds
+icns_seconds=$(( seconds - 2 * png_seconds > 0 ? seconds - 2 * png_seconds : 1 ))
 
 # 256 MiB is the largest picture the handler makes; one allocation beyond that plus
 # some overhead is a finding, as is a process above 2 GiB.
@@ -60,6 +65,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 [ "$status" -eq 0 ] && { QT_QPA_PLATFORM=offscreen "$dir/fuzz/vorlix_fuzz_png" "${options[@]}" \
     -max_total_time="$png_seconds" -artifact_prefix="$dir/findings/png-" \
     "$dir/fuzz-png-corpus" "$dir/fuzz-png-seeds" || status=$?; }
+# The inflater target: streams of up to 64 KiB that inflate to at most 1 MiB.
+[ "$status" -eq 0 ] && { "$dir/fuzz/vorlix_fuzz_inflate" "${options[@]}" \
+    -max_total_time="$inflate_seconds" -artifact_prefix="$dir/findings/inflate-" \
+    "$dir/fuzz-inflate-corpus" "$dir/fuzz-inflate-seeds" || status=$?; }
 
 findings=$(find "$dir/findings" -type f | wc -l)
 if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
