@@ -24,10 +24,11 @@ namespace {
 class BitWriter
 {
 public:
+    // The low `count` bits of `value`, then zeros where `count` is above 32.
     void bits(quint32 value, int count)
     {
         for (int i = 0; i < count; ++i)
-            bit((value >> i) & 1);
+            bit(i < 32 ? (value >> i) & 1 : 0);
     }
     void code(quint32 value, int length)
     {
