@@ -529,7 +529,10 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
     const quint32 *const litLen = m_litLen;
     const quint32 *const distances = m_distances;
     for (bool ended = false; !ended;) {
-        if (s.end - s.next >= FastInput && end - out >= FastOutput) {
+        // Where the fast loop stops (pointers before the buffers would not be valid).
+        const uchar *const inputLimit = s.end - s.next >= FastInput ? s.end - FastInput : nullptr;
+        const uchar *const outputLimit = end - out >= FastOutput ? end - FastOutput : nullptr;
+        if (inputLimit && outputLimit && s.next <= inputLimit && out <= outputLimit) {
             // The next symbol's entry is looked up before the current match is
             // copied.
             refillWord(s);
@@ -602,7 +605,7 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
                 }
                 out += length;
                 e = next;
-            } while (s.end - s.next >= FastInput && end - out >= FastOutput);
+            } while (s.next <= inputLimit && out <= outputLimit);
         }
         if (ended)
             break;
