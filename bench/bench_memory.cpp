@@ -10,10 +10,11 @@
 //    its 8-bit mask. What it needs at least: the picture (128 x 128 x 4 bytes), the
 //    bytes of its payload and of its mask, and the file's own read buffer (16 KiB for
 //    a QFile).
-// 2. The 1024 px PNG pictures of modern icon files: the picture (4 MiB), one row of
-//    the stream's rows more (1024 bytes: the rows are inflated into the picture's own
-//    memory), and the PNG stream's bytes, which the inflater takes in one piece. Qt's
-//    own reader, which the decoder replaces, is measured beside it.
+// 2. The 1024 px PNG pictures of modern icon files: the picture (4 MiB), 1024 bytes
+//    more (the stream's rows, inflated into the picture's own memory, are one byte a
+//    row longer than its lines), and the inflater with its 16 KiB input buffer and
+//    its tables, whatever the stream's size. Qt's own reader, which the decoder
+//    replaces, is measured beside it.
 
 #include "allocationmeter.h"
 #include "devicewindow.h"

@@ -29,13 +29,16 @@
 namespace {
 
 // Table entries: the symbol's value (literal byte, base length or distance, or where
-// a second-level table starts) in bits 16-31, flags in 12-15, the length of the code
-// (for a second-level table: its index bits) in 8-11, and the bits to consume, code
-// and extra bits together, in 0-7.
+// a second-level table starts) in bits 16-31, flags in 12-15 and 7, the length of the
+// code (for a second-level table: its index bits) in 8-11, and the bits to consume,
+// code and extra bits together, in 0-5. Where a length or distance code and its extra
+// bits fit in the first-level index, the table has an entry for each value of the
+// extra bits, with the whole length or distance as its value.
 constexpr quint32 Literal = 0x8000;
 constexpr quint32 Exceptional = 0x4000; // end of block, a second-level table, or invalid
 constexpr quint32 SubTable = 0x2000;
 constexpr quint32 EndOfBlock = 0x1000;
+constexpr quint32 ExtraBits = 0x80; // the value still needs the extra bits after the code
 
 constexpr int LitLenBits = 11;
 constexpr int DistanceBits = 8;
@@ -76,10 +79,11 @@ struct Meanings
             litLen[i] = entry(quint32(i), Literal, 0);
         litLen[256] = entry(0, Exceptional | EndOfBlock, 0);
         for (int i = 0; i < 29; ++i)
-            litLen[257 + i] = entry(lengthBase[i], 0, lengthExtra[i]);
+            litLen[257 + i] = entry(lengthBase[i], lengthExtra[i] ? ExtraBits : 0, lengthExtra[i]);
         litLen[286] = litLen[287] = entry(0, Exceptional, 0);
         for (int i = 0; i < 30; ++i)
-            distance[i] = entry(distanceBase[i], 0, distanceExtra[i]);
+            distance[i]
+                = entry(distanceBase[i], distanceExtra[i] ? ExtraBits : 0, distanceExtra[i]);
         distance[30] = distance[31] = entry(0, Exceptional, 0);
         for (int i = 0; i < 19; ++i)
             codeLength[i] = entry(quint32(i), 0, 0);
@@ -157,8 +161,18 @@ bool buildTable(const quint8 *lengths, int count, const quint32 *meaning, CodeKi
     for (; i < used && lengths[sorted[i]] <= tableBits; ++i) {
         const quint32 length = lengths[sorted[i]];
         const quint32 value = meaning[sorted[i]] + (length << 8) + length;
-        for (quint32 at = codes[i]; at < quint32(tableSize); at += 1u << length)
-            table[at] = value;
+        const quint32 extra = value & ExtraBits ? meaning[sorted[i]] & 0x3f : 0;
+        if (extra == 0 || length + extra > quint32(tableBits)) {
+            for (quint32 at = codes[i]; at < quint32(tableSize); at += 1u << length)
+                table[at] = value;
+            continue;
+        }
+        // The code with each value of its extra bits.
+        const quint32 whole = length + extra;
+        const quint32 base = (meaning[sorted[i]] & ~(ExtraBits | 0x3f)) + (whole << 8) + whole;
+        for (quint32 bits = 0; bits < (1u << extra); ++bits)
+            for (quint32 at = codes[i] | bits << length; at < quint32(tableSize); at += 1u << whole)
+                table[at] = base + (bits << 16);
     }
     // Longer codes that share their first tableBits bits share a second-level table,
     // as deep as the longest of them, which comes last in code order.
@@ -228,9 +242,14 @@ inline void consume(BitState &s, quint32 bits)
 }
 
 // The bits a table entry stands for: the value and the extra bits after the code.
+inline quint32 bitsOf(quint32 entry)
+{
+    return entry & 0x3f;
+}
+
 inline quint32 valueOf(const BitState &s, quint32 entry)
 {
-    const quint32 bits = quint32(s.bits) & ~(~0u << (entry & 0xff));
+    const quint32 bits = quint32(s.bits) & ~(~0u << bitsOf(entry));
     return (entry >> 16) + (bits >> ((entry >> 8) & 15));
 }
 
@@ -455,7 +474,7 @@ bool Inflater::readDynamicCodes(BitState *s)
         const quint32 e = codeLengthTable[peek(*s, CodeLengthBits)];
         if (e & Exceptional)
             return false;
-        consume(*s, e & 0xff);
+        consume(*s, bitsOf(e));
         const quint32 symbol = e >> 16;
         if (symbol < 16) {
             lengths[n++] = quint8(symbol);
@@ -510,52 +529,83 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
     const quint32 *const litLen = m_litLen;
     const quint32 *const distances = m_distances;
     for (bool ended = false; !ended;) {
-        while (s.end - s.next >= FastInput && end - out >= FastOutput) {
+        // Where the fast loop stops (pointers before the buffers would not be valid).
+        const uchar *const inputLimit = s.end - s.next >= FastInput ? s.end - FastInput : nullptr;
+        const uchar *const outputLimit = end - out >= FastOutput ? end - FastOutput : nullptr;
+        if (inputLimit && outputLimit && s.next <= inputLimit && out <= outputLimit) {
+            // The next symbol's entry is looked up before the current match is
+            // copied.
             refillWord(s);
-            quint32 e = lookUp(s, litLen, LitLenBits);
-            if (e & Literal) {
-                consume(s, e & 0xff);
-                *out++ = uchar(e >> 16);
-                // 41 bits or more are left: enough for another literal code.
-                e = lookUp(s, litLen, LitLenBits);
+            quint32 e = litLen[peek(s, LitLenBits)];
+            do {
                 if (e & Literal) {
-                    consume(s, e & 0xff);
+                    consume(s, bitsOf(e));
                     *out++ = uchar(e >> 16);
-                    continue;
+                    // 45 bits or more are left: enough for another literal code.
+                    e = litLen[peek(s, LitLenBits)];
+                    if (e & Literal) {
+                        consume(s, bitsOf(e));
+                        *out++ = uchar(e >> 16);
+                        refillWord(s);
+                        e = litLen[peek(s, LitLenBits)];
+                        continue;
+                    }
+                    refillWord(s);
                 }
-                refillWord(s);
-            }
-            if (Q_UNLIKELY(e & Exceptional)) {
-                if (!(e & EndOfBlock))
+                if (Q_UNLIKELY(e & Exceptional)) {
+                    if (e & SubTable) {
+                        consume(s, LitLenBits);
+                        e = litLen[(e >> 16) + peek(s, (e >> 8) & 15)];
+                        if (e & Literal) {
+                            consume(s, bitsOf(e));
+                            *out++ = uchar(e >> 16);
+                            refillWord(s);
+                            e = litLen[peek(s, LitLenBits)];
+                            continue;
+                        }
+                    }
+                    if (e & Exceptional) {
+                        if (!(e & EndOfBlock))
+                            return false;
+                        consume(s, bitsOf(e));
+                        ended = true;
+                        break;
+                    }
+                }
+                const quint32 length = e & ExtraBits ? valueOf(s, e) : e >> 16;
+                consume(s, bitsOf(e));
+                e = distances[peek(s, DistanceBits)];
+                if (Q_UNLIKELY(e & Exceptional)) {
+                    if (!(e & SubTable))
+                        return false;
+                    consume(s, DistanceBits);
+                    e = distances[(e >> 16) + peek(s, (e >> 8) & 15)];
+                    if (e & Exceptional)
+                        return false;
+                }
+                const quint32 distance = valueOf(s, e);
+                consume(s, bitsOf(e));
+                if (Q_UNLIKELY(distance > size_t(out - start)))
                     return false;
-                consume(s, e & 0xff);
-                ended = true;
-                break;
-            }
-            const quint32 length = valueOf(s, e);
-            consume(s, e & 0xff);
-            e = lookUp(s, distances, DistanceBits);
-            if (Q_UNLIKELY(e & Exceptional))
-                return false;
-            const quint32 distance = valueOf(s, e);
-            consume(s, e & 0xff);
-            if (Q_UNLIKELY(distance > size_t(out - start)))
-                return false;
-            const uchar *from = out - distance;
-            if (distance >= 8) {
-                // Five words cover most matches; the room checked above covers them.
-                uchar *to = out;
-                memcpy(to, from, 8);
-                memcpy(to + 8, from + 8, 8);
-                memcpy(to + 16, from + 16, 8);
-                memcpy(to + 24, from + 24, 8);
-                memcpy(to + 32, from + 32, 8);
-                for (quint32 i = 40; i < length; i += 8)
-                    memcpy(to + i, from + i, 8);
-            } else {
-                copyMatch(out, distance, length, end);
-            }
-            out += length;
+                refillWord(s);
+                const quint32 next = litLen[peek(s, LitLenBits)];
+                const uchar *from = out - distance;
+                if (distance >= 8) {
+                    // Five words cover most matches; the room checked above covers
+                    // them.
+                    memcpy(out, from, 8);
+                    memcpy(out + 8, from + 8, 8);
+                    memcpy(out + 16, from + 16, 8);
+                    memcpy(out + 24, from + 24, 8);
+                    memcpy(out + 32, from + 32, 8);
+                    for (quint32 i = 40; i < length; i += 8)
+                        memcpy(out + i, from + i, 8);
+                } else {
+                    copyMatch(out, distance, length, end);
+                }
+                out += length;
+                e = next;
+            } while (s.next <= inputLimit && out <= outputLimit);
         }
         if (ended)
             break;
@@ -567,22 +617,22 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
             if (Q_UNLIKELY(out == end))
                 return false;
             *out++ = uchar(e >> 16);
-            consume(s, e & 0xff);
+            consume(s, bitsOf(e));
             continue;
         }
         if (Q_UNLIKELY(e & Exceptional)) {
             if (!(e & EndOfBlock))
                 return false;
-            consume(s, e & 0xff);
+            consume(s, bitsOf(e));
             break;
         }
         const quint32 length = valueOf(s, e);
-        consume(s, e & 0xff);
+        consume(s, bitsOf(e));
         e = lookUp(s, distances, DistanceBits);
         if (Q_UNLIKELY(e & Exceptional))
             return false;
         const quint32 distance = valueOf(s, e);
-        consume(s, e & 0xff);
+        consume(s, bitsOf(e));
         if (Q_UNLIKELY(distance > size_t(out - start) || length > size_t(end - out)))
             return false;
         copyMatch(out, distance, length, end);

@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Vorlix authors
 // SPDX-License-Identifier: MIT
 
-// The PNG decoder for icon pictures. It walks and checks every chunk, inflates the
-// pixel data (IDAT) in one go into the memory that becomes the picture, undoes the row
-// filters where each row landed and moves the row down to its place, so that one read
-// needs the picture, a few hundred bytes beside it and the stream's own bytes.
+// The PNG decoder for icon pictures. It reads and checks one chunk after the other,
+// inflates the pixel data (IDAT) as it comes into the memory that becomes the
+// picture, undoes the row filters where each row landed and moves the row down to its
+// place, so that one read needs the picture, a row's worth of bytes beside it, the
+// inflater (about 28 KiB) and the other chunks one at a time.
 //
 // What Qt's reader gives is set by libpng's checks and Qt's use of them; wherever the
 // two could differ from what is done here (a damaged chunk, a chunk libpng reads but

@@ -16,7 +16,7 @@ vorlix_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# libdeflate inflates PNG pixel data (zlib does without it, and inflates PNG text).
+# libdeflate computes the PNG checksums (zlib does without it, and inflates PNG text).
 VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-tools libopenjp2-7-dev
     libdeflate-dev zlib1g-dev pkg-config cmake g++ make)
 # The KDE thumbnailer builds against KIO's development files; its test runs a real
