@@ -285,6 +285,22 @@ void writeLongCodes(DeflateWriter *d)
     d->end();
 }
 
+// Every length from 3 to 258, each followed by a literal and each at another
+// distance: the smallest, largest and a middle value of every distance symbol in turn.
+// The output must be at least 32768 bytes long before.
+void writeEveryMatch(DeflateWriter *d)
+{
+    QVector<int> distances;
+    for (int i = 0; i < 30; ++i) {
+        const int largest = DistanceBase[i] + (1 << DistanceExtra[i]) - 1;
+        distances << DistanceBase[i] << largest << (DistanceBase[i] + largest) / 2;
+    }
+    for (int length = 3; length <= 258; ++length) {
+        d->match(length, distances.at(length % distances.size()));
+        d->literal(length & 255);
+    }
+}
+
 // Bytes that zlib codes with every kind of match: runs of periods 1 to 9 and long
 // ones, text, and noise.
 QByteArray sampleData()
@@ -653,21 +669,28 @@ private slots:
                       : "literal/length code of one 1-bit code",
                 d.zlib(), 0, other ? "invalid literal/length code" : accepted);
         }
-        for (bool other : { false, true }) {
-            DeflateWriter d;
-            d.dynamic(plainLitLen(), { 0, 0, 0, 1 });
-            d.literals("abcd");
-            d.match(20, 4);
-            if (other) {
-                d.symbol(257);
-                d.w.code(1, 1);
+        // Distance 4, and 33 to 48 with four extra bits (which the one code's table
+        // entries may hold with it).
+        for (int symbol : { 3, 10 })
+            for (bool other : { false, true }) {
+                DeflateWriter d;
+                QVector<int> distances(symbol + 1, 0);
+                distances[symbol] = 1;
+                d.dynamic(plainLitLen(), distances);
+                d.literals(data.mid(3000, 48));
+                for (int extra : { 0, 15, 6 })
+                    d.match(20 + extra,
+                        DistanceBase[symbol] + (extra & ((1 << DistanceExtra[symbol]) - 1)));
+                if (other) {
+                    d.symbol(257);
+                    d.w.code(1, 1);
+                }
+                d.end();
+                row("distance code of one 1-bit code, symbol " + QByteArray::number(symbol)
+                        + (other ? ", the other bit" : ""),
+                    d.zlib(), d.out.size() + (other ? 3 : 0),
+                    other ? "invalid distance code" : accepted);
             }
-            d.end();
-            row(other ? "distance code of one 1-bit code, the other bit"
-                      : "distance code of one 1-bit code",
-                d.zlib(), d.out.size() + (other ? 3 : 0),
-                other ? "invalid distance code" : accepted);
-        }
         for (bool used : { false, true }) {
             DeflateWriter d;
             d.dynamic(plainLitLen(), { 0 });
@@ -681,6 +704,19 @@ private slots:
         DeflateWriter longCodes;
         writeLongCodes(&longCodes);
         row("codes of up to 15 bits", longCodes.zlib(), longCodes.out.size(), accepted);
+        for (bool fixed : { true, false }) {
+            DeflateWriter d;
+            d.stored(data.left(33000), false);
+            if (fixed)
+                d.fixed();
+            else
+                d.dynamic(plainLitLen(), plainDistances());
+            writeEveryMatch(&d);
+            d.end();
+            row(fixed ? "every length and distance, fixed codes"
+                      : "every length and distance, dynamic codes",
+                d.zlib(), d.out.size(), accepted);
+        }
     }
 
     void againstZlib()
