@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: MIT
 
 // Compares the inflater with zlib on any stream: the same verdict, and on streams
-// both accept the same bytes; any difference aborts. The first bytes of an input
+// both accept the same bytes; any difference aborts. A stream both refuse is tried
+// once more with the checksum of the inflater's output, so that a stream the
+// inflater reads where zlib does not, or reads otherwise, is not hidden by its
+// checksum. The first bytes of an input
 // choose the output size and the pieces the stream comes in (see inflatecase.h).
 // Every other mutation is followed by zlib's reading of the stream: where zlib gets
 // to its end, the output size becomes zlib's and a wrong Adler-32 is put right, so
@@ -21,6 +24,30 @@
 
 namespace {
 
+// Runs the inflater and zlib over `stream` and aborts where they differ; false
+// where both refuse it, with the inflater's output in `out`.
+bool compare(const QByteArray &stream, size_t outSize, uchar mode, std::vector<uchar> *out)
+{
+    QByteArray expected;
+    const QString verdict = zlibVerdict(stream, outSize, &expected);
+    const bool accepted = verdict == QLatin1String("accepted") && !InflateCase::failsAtEnd(mode);
+
+    out->assign(outSize, 0);
+    PieceInput pieces(stream, PieceInput::evenPieces(stream.size(), InflateCase::pieceSize(mode)),
+        InflateCase::failsAtEnd(mode) ? stream.size() : -1);
+    const bool ok = inflateStream(&pieces, out->data(), outSize);
+    if (ok != accepted) {
+        fprintf(
+            stderr, "inflater %s, zlib: %s\n", ok ? "accepted" : "refused", qPrintable(verdict));
+        abort();
+    }
+    if (ok && outSize > 0 && memcmp(out->data(), expected.constData(), outSize) != 0) {
+        fprintf(stderr, "inflater gave other bytes than zlib\n");
+        abort();
+    }
+    return ok;
+}
+
 void runOne(const QByteArray &input)
 {
     if (input.size() < InflateCase::HeaderBytes)
@@ -28,25 +55,19 @@ void runOne(const QByteArray &input)
     const auto *header = reinterpret_cast<const uchar *>(input.constData());
     const size_t outSize = InflateCase::outSize(header);
     const uchar mode = header[3];
-    const QByteArray stream = input.mid(InflateCase::HeaderBytes);
-
-    QByteArray expected;
-    const QString verdict = zlibVerdict(stream, outSize, &expected);
-    const bool accepted = verdict == QLatin1String("accepted") && !InflateCase::failsAtEnd(mode);
-
-    std::vector<uchar> out(outSize);
-    PieceInput pieces(stream, PieceInput::evenPieces(stream.size(), InflateCase::pieceSize(mode)),
-        InflateCase::failsAtEnd(mode) ? stream.size() : -1);
-    const bool ok = inflateStream(&pieces, out.data(), outSize);
-    if (ok != accepted) {
-        fprintf(
-            stderr, "inflater %s, zlib: %s\n", ok ? "accepted" : "refused", qPrintable(verdict));
-        abort();
-    }
-    if (ok && outSize > 0 && memcmp(out.data(), expected.constData(), outSize) != 0) {
-        fprintf(stderr, "inflater gave other bytes than zlib\n");
-        abort();
-    }
+    QByteArray stream = input.mid(InflateCase::HeaderBytes);
+    std::vector<uchar> out;
+    if (compare(stream, outSize, mode, &out) || stream.size() < 4)
+        return;
+    // A stream refused for its checksum alone is accepted with the checksum of what
+    // the inflater made of it: where that differs from zlib's reading, or zlib
+    // refuses the stream on other grounds, the second comparison fails.
+    const quint32 adler = quint32(adler32(adler32(0, nullptr, 0), out.data(), uInt(outSize)));
+    uchar *checksum = reinterpret_cast<uchar *>(stream.data()) + stream.size() - 4;
+    if (qFromBigEndian<quint32>(checksum) == adler)
+        return;
+    qToBigEndian(adler, checksum);
+    compare(stream, outSize, mode, &out);
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 // One input of the inflater's fuzz target: three bytes of output size (low byte
 // first, taken modulo MaxOutput + 1), one byte of how the stream's bytes come, then
 // the zlib stream. The low seven bits of that byte give the pieces: 0 all at once,
-// 1..99 that many bytes, 100..127 that many KiB less 99; its high bit makes the read
-// after the last byte fail instead of ending the input.
+// 1..7 that many bytes, 8..63 that many times 64 bytes less 7, 64..127 that many
+// times 512 bytes less 63, and one more (95: 16385 bytes, one more than the
+// inflater's input buffer); its high bit makes the read after the last byte fail
+// instead of ending the input. Pieces of a few bytes are slow, so that only a few of
+// the values give them.
 
 #include <QByteArray>
 
@@ -34,7 +37,9 @@ inline void setOutSize(uchar *data, size_t size)
 inline qint64 pieceSize(uchar mode)
 {
     const int piece = mode & 0x7f;
-    return piece < 100 ? piece : qint64(piece - 99) * 1024;
+    if (piece < 8)
+        return piece;
+    return piece < 64 ? qint64(piece - 7) * 64 : qint64(piece - 63) * 512 + 1;
 }
 
 inline bool failsAtEnd(uchar mode)

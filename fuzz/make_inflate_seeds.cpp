@@ -67,9 +67,9 @@ int main(int argc, char **argv)
         int level, strategy;
     } kinds[] = { { 0, Z_DEFAULT_STRATEGY }, { 1, Z_DEFAULT_STRATEGY }, { 9, Z_DEFAULT_STRATEGY },
         { 6, Z_FIXED }, { 6, Z_HUFFMAN_ONLY }, { 6, Z_RLE } };
-    // All at once, in pieces of 1, 7 and 17 KiB (more than the inflater reads at a
-    // time), and all at once with a failing read at the end.
-    const uchar modes[] = { 0, 1, 7, 116, 0x80 };
+    // All at once, in pieces of 1, 7 and 16385 bytes (one more than the inflater
+    // reads at a time), and all at once with a failing read at the end.
+    const uchar modes[] = { 0, 1, 7, 95, 0x80 };
     int count = 0;
     for (int size : { 300, 20000 }) {
         const QByteArray data = sample(size);
