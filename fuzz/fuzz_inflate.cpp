@@ -33,8 +33,8 @@ bool compare(const QByteArray &stream, size_t outSize, uchar mode, std::vector<u
     const bool accepted = verdict == QLatin1String("accepted") && !InflateCase::failsAtEnd(mode);
 
     out->assign(outSize, 0);
-    PieceInput pieces(stream, PieceInput::evenPieces(stream.size(), InflateCase::pieceSize(mode)),
-        InflateCase::failsAtEnd(mode) ? stream.size() : -1);
+    PieceInput pieces(
+        stream, InflateCase::pieceSize(mode), InflateCase::failsAtEnd(mode) ? stream.size() : -1);
     const bool ok = inflateStream(&pieces, out->data(), outSize);
     if (ok != accepted) {
         fprintf(

@@ -24,33 +24,33 @@
 class PieceInput : public InflaterInput
 {
 public:
+    // Pieces that end where `pieceEnds` says.
     PieceInput(const QByteArray &data, const QVector<qint64> &pieceEnds, qint64 failAt = -1)
         : m_data(data)
         , m_ends(pieceEnds)
         , m_failAt(failAt)
     { }
-
-    // Pieces of `size` bytes each, the last one shorter; 0: the whole stream at once.
-    static QVector<qint64> evenPieces(qint64 total, qint64 size)
-    {
-        QVector<qint64> ends;
-        for (qint64 end = size > 0 ? size : total; end < total; end += size)
-            ends.append(end);
-        ends.append(total);
-        return ends;
-    }
+    // Pieces of `pieceSize` bytes each, the last one shorter; 0: the whole stream at
+    // once.
+    PieceInput(const QByteArray &data, qint64 pieceSize, qint64 failAt = -1)
+        : m_data(data)
+        , m_pieceSize(pieceSize)
+        , m_failAt(failAt)
+    { }
 
     qint64 read(uchar *to, qint64 max) override
     {
         if (m_failAt >= 0 && m_at >= m_failAt)
             return -1;
-        while (m_piece < m_ends.size() && m_ends[m_piece] <= m_at)
-            ++m_piece;
-        qint64 end = m_data.size();
-        if (m_piece < m_ends.size())
-            end = qMin(end, m_ends[m_piece]);
-        if (m_failAt >= 0)
-            end = qMin(end, m_failAt);
+        qint64 end = m_failAt >= 0 ? m_failAt : m_data.size();
+        if (m_pieceSize > 0) {
+            end = qMin(end, (m_at / m_pieceSize + 1) * m_pieceSize);
+        } else {
+            while (m_piece < m_ends.size() && m_ends.at(m_piece) <= m_at)
+                ++m_piece;
+            if (m_piece < m_ends.size())
+                end = qMin(end, m_ends.at(m_piece));
+        }
         const qint64 count = qMin(max, end - m_at);
         memcpy(to, m_data.constData() + m_at, size_t(count));
         m_at += count;
@@ -60,6 +60,7 @@ public:
 private:
     QByteArray m_data;
     QVector<qint64> m_ends;
+    qint64 m_pieceSize = 0;
     qint64 m_failAt;
     qint64 m_at = 0;
     int m_piece = 0;

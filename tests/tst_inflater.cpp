@@ -342,15 +342,12 @@ QByteArray deflated(const QByteArray &data, int level, int strategy = Z_DEFAULT_
     return out;
 }
 
-// Runs the inflater over `stream` with an output of `outSize` bytes, the input in
-// the given pieces. The output buffer is exactly that long, so that a write past it
-// is a sanitizer's finding.
-bool inflated(const QByteArray &stream, size_t outSize, const QVector<qint64> &pieceEnds,
-    QByteArray *out, qint64 failAt = -1)
+// Runs the inflater with an output of `outSize` bytes. The output buffer is exactly that long, so
+// that a write past it is a sanitizer's finding.
+bool inflated(PieceInput *input, size_t outSize, QByteArray *out)
 {
     std::vector<uchar> buffer(outSize);
-    PieceInput input(stream, pieceEnds, failAt);
-    const bool ok = inflateStream(&input, buffer.data(), outSize);
+    const bool ok = inflateStream(input, buffer.data(), outSize);
     *out = QByteArray(reinterpret_cast<const char *>(buffer.data()), int(outSize));
     return ok;
 }
@@ -368,7 +365,8 @@ QString differenceFromZlib(const QByteArray &stream, size_t outSize, QString *zl
     const qint64 total = stream.size();
     for (qint64 piece : { 0, 1, 7, 16385 }) {
         QByteArray out;
-        const bool ok = inflated(stream, outSize, PieceInput::evenPieces(total, piece), &out);
+        PieceInput input(stream, piece);
+        const bool ok = inflated(&input, outSize, &out);
         const QString pieces
             = piece == 0 ? QStringLiteral("at once") : QStringLiteral("in pieces of %1").arg(piece);
         if (ok != accepted)
@@ -379,7 +377,8 @@ QString differenceFromZlib(const QByteArray &stream, size_t outSize, QString *zl
     }
     for (qint64 failAt : { total / 2, total }) {
         QByteArray out;
-        if (inflated(stream, outSize, PieceInput::evenPieces(total, 7), &out, failAt))
+        PieceInput input(stream, 7, failAt);
+        if (inflated(&input, outSize, &out))
             return QStringLiteral("accepted with a read error after %1 bytes").arg(failAt);
     }
     return QString();
@@ -792,7 +791,8 @@ private slots:
             QByteArray expected;
             QCOMPARE(zlibVerdict(joined, outSize, &expected), QStringLiteral("accepted"));
             QByteArray out;
-            QVERIFY2(inflated(joined, outSize, ends, &out), qPrintable(named.first));
+            PieceInput input(joined, ends);
+            QVERIFY2(inflated(&input, outSize, &out), qPrintable(named.first));
             QVERIFY2(out == expected, qPrintable(named.first));
         }
     }
