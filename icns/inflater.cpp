@@ -98,12 +98,14 @@ const Meanings &meanings()
 
 enum class CodeKind { CodeLengths, LitLen, Distances };
 
+// The low `length` bits of `code` in reverse order.
 quint32 reversed(quint32 code, int length)
 {
-    quint32 out = 0;
-    for (int i = 0; i < length; ++i, code >>= 1)
-        out = out << 1 | (code & 1);
-    return out;
+    code = (code & 0x5555) << 1 | (code >> 1 & 0x5555);
+    code = (code & 0x3333) << 2 | (code >> 2 & 0x3333);
+    code = (code & 0x0f0f) << 4 | (code >> 4 & 0x0f0f);
+    code = (code & 0x00ff) << 8 | (code >> 8 & 0x00ff);
+    return code >> (16 - length);
 }
 
 // Builds the decoding table of the canonical code with `lengths` for `count` symbols.
