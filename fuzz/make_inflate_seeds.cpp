@@ -3,15 +3,15 @@
 
 // Writes the inflater fuzz target's starting points into the folder given: streams
 // as zlib writes them at levels 0, 1 and 9 and with fixed codes, Huffman codes only
-// and runs only, of a short and a longer text with runs and noise, each handed out
-// in another kind of pieces.
+// and runs only, of a short and a longer text with runs and noise, and two written
+// by hand (codes of up to 15 bits; every length and distance), each handed out in
+// another kind of pieces.
 
+#include "deflatewriter.h"
 #include "inflatecase.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -35,22 +35,6 @@ QByteArray sample(int size)
     return data.left(size);
 }
 
-QByteArray deflated(const QByteArray &data, int level, int strategy)
-{
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(int(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -70,19 +54,31 @@ int main(int argc, char **argv)
     // All at once, in pieces of 1, 7 and 16385 bytes (one more than the inflater
     // reads at a time), and all at once with a failing read at the end.
     const uchar modes[] = { 0, 1, 7, 95, 0x80 };
-    int count = 0;
+    QVector<QPair<QByteArray, size_t>> streams;
     for (int size : { 300, 20000 }) {
         const QByteArray data = sample(size);
-        for (const auto &kind : kinds) {
-            QByteArray seed(InflateCase::HeaderBytes, '\0');
-            InflateCase::setOutSize(reinterpret_cast<uchar *>(seed.data()), size_t(size));
-            seed[3] = char(modes[count % 5]);
-            seed += deflated(data, kind.level, kind.strategy);
-            QFile file(
-                folder.filePath(QStringLiteral("seed-%1").arg(count++, 2, 10, QLatin1Char('0'))));
-            if (!file.open(QIODevice::WriteOnly) || file.write(seed) != seed.size())
-                return 1;
-        }
+        for (const auto &kind : kinds)
+            streams.append({ deflated(data, kind.level, kind.strategy), size_t(size) });
+    }
+    // Hand-made blocks: codes of up to 15 bits, and every length and distance.
+    DeflateWriter longCodes;
+    writeLongCodes(&longCodes);
+    streams.append({ longCodes.zlib(), size_t(longCodes.out.size()) });
+    DeflateWriter everyMatch;
+    everyMatch.stored(sample(33000), false);
+    everyMatch.dynamic(plainLitLen(), plainDistances());
+    writeEveryMatch(&everyMatch);
+    everyMatch.end();
+    streams.append({ everyMatch.zlib(), size_t(everyMatch.out.size()) });
+
+    for (int i = 0; i < streams.size(); ++i) {
+        QByteArray seed(InflateCase::HeaderBytes, '\0');
+        InflateCase::setOutSize(reinterpret_cast<uchar *>(seed.data()), streams.at(i).second);
+        seed[3] = char(modes[i % 5]);
+        seed += streams.at(i).first;
+        QFile file(folder.filePath(QStringLiteral("seed-%1").arg(i, 2, 10, QLatin1Char('0'))));
+        if (!file.open(QIODevice::WriteOnly) || file.write(seed) != seed.size())
+            return 1;
     }
     return 0;
 }
