@@ -275,25 +275,6 @@ bool unfilterInPlace(uchar *raw, uchar *lines, const Geometry &g)
         uchar *in = raw + y * rawRow;
         uchar *line = lines + y * g.lineBytes;
         const uchar *above = y ? line - g.lineBytes : nullptr;
-        // Runs of Paeth rows go four at a time. The lines below the first cover the
-        // end of the raw row above them: all rows but the last move down to their
-        // lines first and are unfiltered where they lie.
-        if (g.colourType == Rgba && y + 3 < g.height && in[0] == 4 && in[rawRow] == 4
-            && in[2 * rawRow] == 4 && in[3 * rawRow] == 4) {
-            uchar *rows[4];
-            uchar *lineOf[4];
-            for (int k = 0; k < 4; ++k) {
-                lineOf[k] = line + k * g.lineBytes;
-                rows[k] = in + k * rawRow + 1;
-                if (k < 3) {
-                    memmove(lineOf[k], rows[k], g.rowBytes);
-                    rows[k] = lineOf[k];
-                }
-            }
-            unfilterPaethRows(rows, lineOf, above ? above : zeros, g.rowBytes);
-            y += 4;
-            continue;
-        }
         // None and Up are fastest a row at a time; any other filter in two rows
         // together.
         uchar *next = in + rawRow;

@@ -247,63 +247,6 @@ void unfilterPair4(
         _mm_srli_si128(step(zero, zero, loadSwapped(in1 + 4 * (pixels - 1))), 4));
 }
 
-// Four rows of Paeth at once, as two pairs side by side: the upper pair makes pixel i
-// of row 0 and pixel i - 1 of row 1, the lower pair pixel i - 2 of row 2 and i - 3 of
-// row 3. The pixel above the lower pair's row 2 is the upper pair's row 1 of the step
-// before, so the two predictions of a step do not wait for each other. The steps at
-// the ends look at each row's bounds: before a row's start its pixels come in as 0,
-// and as their neighbours are 0 too, they come out as 0, the left and upper left
-// neighbours of each row's first pixel.
-void unfilterPaethQuad4(uchar *const in[4], uchar *const out[4], const uchar *above, size_t bytes)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const ptrdiff_t pixels = ptrdiff_t(bytes / 4);
-    __m128i upper = zero; // the previous step's pixels of rows 0 and 1
-    __m128i lower = zero; // and of rows 2 and 3
-    __m128i upperAbove = zero; // the pixels above those
-    __m128i lowerAbove = zero;
-    auto step = [&](__m128i aboveRow0, __m128i x0, __m128i x1, __m128i x2, __m128i x3) {
-        const __m128i bUpper = _mm_unpacklo_epi64(aboveRow0, upper);
-        const __m128i bLower = _mm_unpacklo_epi64(_mm_srli_si128(upper, 8), lower);
-        // The high bytes of the lanes are zero: a byte-wise sum wraps as the filter
-        // does.
-        upper = _mm_add_epi8(paeth16(upper, bUpper, upperAbove), _mm_unpacklo_epi64(x0, x1));
-        lower = _mm_add_epi8(paeth16(lower, bLower, lowerAbove), _mm_unpacklo_epi64(x2, x3));
-        upperAbove = bUpper;
-        lowerAbove = bLower;
-    };
-    // Pixel i - row of each row, or 0 outside the row; stored only inside it.
-    auto atEnds = [&](ptrdiff_t i) {
-        __m128i x[4];
-        for (int row = 0; row < 4; ++row) {
-            const ptrdiff_t at = i - row;
-            x[row] = at >= 0 && at < pixels ? loadSwapped(in[row] + 4 * at) : zero;
-        }
-        step(i < pixels ? _mm_unpacklo_epi8(load4(above + 4 * i), zero) : zero, x[0], x[1], x[2],
-            x[3]);
-        const __m128i packed = _mm_packus_epi16(upper, lower);
-        for (int row = 0; row < 4; ++row) {
-            const ptrdiff_t at = i - row;
-            if (at >= 0 && at < pixels)
-                store4(out[row] + 4 * at, _mm_srli_si128(packed, 4 * row));
-        }
-    };
-    for (ptrdiff_t i = 0; i < 3; ++i)
-        atEnds(i);
-    for (ptrdiff_t i = 3; i < pixels; ++i) {
-        step(_mm_unpacklo_epi8(load4(above + 4 * i), zero), loadSwapped(in[0] + 4 * i),
-            loadSwapped(in[1] + 4 * (i - 1)), loadSwapped(in[2] + 4 * (i - 2)),
-            loadSwapped(in[3] + 4 * (i - 3)));
-        const __m128i packed = _mm_packus_epi16(upper, lower);
-        store4(out[0] + 4 * i, packed);
-        store4(out[1] + 4 * (i - 1), _mm_srli_si128(packed, 4));
-        store4(out[2] + 4 * (i - 2), _mm_srli_si128(packed, 8));
-        store4(out[3] + 4 * (i - 3), _mm_srli_si128(packed, 12));
-    }
-    for (ptrdiff_t i = qMax<ptrdiff_t>(pixels, 3); i < pixels + 3; ++i)
-        atEnds(i);
-}
-
 using PairFunction
     = void (*)(const uchar *, uchar *, const uchar *, const uchar *, uchar *, size_t);
 
@@ -413,15 +356,5 @@ bool unfilterRowPair(int upper, int lower, uchar *in0, uchar *out0, const uchar 
     swapRedBlue(in1, bytes / 4);
     return unfilterRow(upper, in0, out0, above, bytes, 4)
         && unfilterRow(lower, in1, out1, out0, bytes, 4);
-#endif
-}
-
-void unfilterPaethRows(uchar *const in[4], uchar *const out[4], const uchar *above, size_t bytes)
-{
-#ifdef __SSE2__
-    unfilterPaethQuad4(in, out, above, bytes);
-#else
-    unfilterRowPair(4, 4, in[0], out[0], above, in[1], out[1], bytes);
-    unfilterRowPair(4, 4, in[2], out[2], out[1], in[3], out[3], bytes);
 #endif
 }

@@ -29,14 +29,6 @@ bool unfilterRow(
 bool unfilterRowPair(int upper, int lower, uchar *in0, uchar *out0, const uchar *above, uchar *in1,
     uchar *out1, size_t bytes);
 
-// Undoes Paeth on four rows of 4-byte pixels, each right below the one before, and
-// swaps red and blue on the way, as unfilterRowPair does: `above` is the first row's
-// row above (all zero for the first row), swapped already; out[k] may be in[k] itself
-// or lie before it. Twice as fast as two calls of unfilterRowPair: the Paeth predictor
-// of a pixel waits for its left neighbour, and two pairs of rows give the processor
-// two of those chains at once.
-void unfilterPaethRows(uchar *const in[4], uchar *const out[4], const uchar *above, size_t bytes);
-
 // Swaps the first and third byte of each 4-byte pixel, in place: PNG's R, G, B, A
 // become B, G, R, A, the bytes of QImage::Format_ARGB32 on a little-endian machine.
 // The filters work on each byte of a pixel alone, so a row swapped before it is

@@ -217,13 +217,6 @@ private slots:
             row("RGBA, filter " + QByteArray::number(filter),
                 Signature + header(9, 6, 6) + Icns::pngChunk("IDAT", zlibOf(raw)) + End, true);
         }
-        // Paeth rows go four at a time: runs of nine rows, at widths shorter and longer
-        // than the steps the four rows lag behind each other.
-        for (int w : { 1, 2, 3, 4, 5, 33 }) {
-            const QByteArray raw = noiseRows(w, 9, 4, 4);
-            row("RGBA, nine Paeth rows, width " + QByteArray::number(w),
-                Signature + header(w, 9, 6) + Icns::pngChunk("IDAT", zlibOf(raw)) + End, true);
-        }
         row("RGBA as Qt writes it", Icns::png(40, 30, qRgba(200, 100, 50, 128)), true);
         row("palette of 10, larger indices", stream(3, palette(10)), true);
         row("palette, shorter tRNS",
