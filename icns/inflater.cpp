@@ -593,15 +593,17 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
                 const quint32 next = litLen[peek(s, LitLenBits)];
                 const uchar *from = out - distance;
                 if (distance >= 8) {
-                    // Five words cover most matches; the room checked above covers
-                    // them.
+                    // Two words, or five, cover most matches; the room checked above
+                    // covers them.
                     memcpy(out, from, 8);
                     memcpy(out + 8, from + 8, 8);
-                    memcpy(out + 16, from + 16, 8);
-                    memcpy(out + 24, from + 24, 8);
-                    memcpy(out + 32, from + 32, 8);
-                    for (quint32 i = 40; i < length; i += 8)
-                        memcpy(out + i, from + i, 8);
+                    if (length > 16) {
+                        memcpy(out + 16, from + 16, 8);
+                        memcpy(out + 24, from + 24, 8);
+                        memcpy(out + 32, from + 32, 8);
+                        for (quint32 i = 40; i < length; i += 8)
+                            memcpy(out + i, from + i, 8);
+                    }
                 } else {
                     copyMatch(out, distance, length, end);
                 }
