@@ -27,6 +27,9 @@
 
 namespace {
 
+// The mutator and its helpers belong to the fuzzer alone.
+#ifndef VORLIX_FUZZ_REPLAY
+
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 // Sets the CRC of every whole chunk after the signature, up to IEND.
@@ -98,6 +101,8 @@ bool mutateRows(
     size = size_t(result.size());
     return true;
 }
+
+#endif
 
 void runOne(const QByteArray &input)
 {
