@@ -651,14 +651,7 @@ bool Inflater::run()
 {
     BitState s;
     s.next = s.end = m_buffer;
-    // The two header bytes: method 8 (deflate), a window of at most 32 KiB, the
-    // check bits, and no preset dictionary.
-    if (!ensureBytes(&s, 2))
-        return false;
-    const uchar method = s.next[0];
-    const uchar flags = s.next[1];
-    if ((method & 0x0f) != 8 || (method >> 4) > 7 || (method << 8 | flags) % 31 != 0
-        || (flags & 0x20))
+    if (!ensureBytes(&s, 2) || !isZlibHeader(s.next))
         return false;
     s.next += 2;
 
@@ -692,6 +685,12 @@ bool Inflater::run()
 }
 
 } // namespace
+
+bool isZlibHeader(const uchar *header)
+{
+    return (header[0] & 0x0f) == 8 && (header[0] >> 4) <= 7
+        && (header[0] << 8 | header[1]) % 31 == 0 && !(header[1] & 0x20);
+}
 
 bool inflateStream(InflaterInput *input, uchar *out, size_t outSize)
 {

@@ -26,6 +26,10 @@ public:
     virtual qint64 read(uchar *to, qint64 max) = 0;
 };
 
+// Whether the two header bytes of a zlib stream are ones zlib takes: method 8
+// (deflate), a window of at most 32 KiB, the check bits, and no preset dictionary.
+bool isZlibHeader(const uchar *header);
+
 // Inflates the zlib stream that `input` gives into `out`. True only when the stream
 // fills `out` exactly, its Adler-32 checksum matches, and the input ends right after
 // it. The window size the header declares is not enforced on distances (zlib and

@@ -32,7 +32,8 @@
 namespace {
 
 constexpr quint32 MaxSide = 4096;
-// libpng refuses any chunk but IDAT above this.
+// libpng refuses any chunk but IDAT above this; IDAT chunks as long are left to Qt
+// too.
 constexpr quint32 MaxChunkBytes = 8000000;
 
 enum ColourType { Rgb = 2, Palette = 3, Rgba = 6 };
@@ -106,8 +107,8 @@ public:
         return true;
     }
 
-    // The next chunk's length and type: four letters, the third (reserved) upper case,
-    // and a body that fits in what is left of the stream.
+    // The next chunk's length (at most MaxChunkBytes) and type: four letters, the third
+    // (reserved) upper case, and a body that fits in what is left of the stream.
     bool readHeader(ChunkHeader *header)
     {
         if (m_pending) {
@@ -120,7 +121,7 @@ public:
             return false;
         header->length = qFromBigEndian<quint32>(bytes);
         memcpy(header->type, bytes + 4, 4);
-        return header->length <= 0x7fffffffu && qint64(header->length) + 4 <= m_left
+        return header->length <= MaxChunkBytes && qint64(header->length) + 4 <= m_left
             && isLetter(bytes[4]) && isLetter(bytes[5]) && bytes[6] >= 'A' && bytes[6] <= 'Z'
             && isLetter(bytes[7]);
     }
@@ -148,8 +149,6 @@ public:
             uchar crc[4];
             ChunkHeader next;
             if (!readBytes(crc, 4) || qFromBigEndian<quint32>(crc) != m_crc || !readHeader(&next))
-                return -1;
-            if (next.is("IDAT") && next.length > MaxChunkBytes)
                 return -1;
             if (!next.is("IDAT")) {
                 m_next = next;
@@ -204,8 +203,7 @@ bool walkChunks(
         if (header.is("IDAT")) {
             // libpng reads IDAT chunks only in one run; a palette picture needs its
             // palette before.
-            if (imageData || header.length > MaxChunkBytes
-                || (geometry.colourType == Palette && !palette))
+            if (imageData || (geometry.colourType == Palette && !palette))
                 return false;
             imageData = true;
             reader->startImageData(header);
@@ -213,7 +211,7 @@ bool walkChunks(
                 return false;
             continue;
         }
-        if (header.length > MaxChunkBytes || !reader->readBody(header, &body))
+        if (!reader->readBody(header, &body))
             return false;
         const auto *data = reinterpret_cast<const uchar *>(body.constData());
         const quint32 length = header.length;
@@ -385,13 +383,6 @@ bool decodeStream(QIODevice *device, qint64 length, QImage *image)
 
 } // namespace
 
-bool isPlainPngHeader(const QByteArray &start)
-{
-    Geometry geometry;
-    return Q_BYTE_ORDER == Q_LITTLE_ENDIAN && start.size() >= 33
-        && readGeometry(reinterpret_cast<const uchar *>(start.constData()), &geometry);
-}
-
 bool decodePlainPng(const QByteArray &stream, QImage *image)
 {
     QBuffer buffer;
@@ -402,7 +393,8 @@ bool decodePlainPng(const QByteArray &stream, QImage *image)
 
 bool readPlainPng(QIODevice *device, qint64 offset, qint64 length, QImage *image)
 {
-    if ((device->pos() != offset && !device->seek(offset)) || !isPlainPngHeader(device->peek(33)))
+    // The rows are written as ARGB32 words' bytes in little-endian order.
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || (device->pos() != offset && !device->seek(offset)))
         return false;
     if (decodeStream(device, length, image)) {
         // The device ends up where it would after reading the whole stream: bytes

@@ -16,10 +16,6 @@
 #include <QIODevice>
 #include <QImage>
 
-// Whether the first bytes of a stream (at least 33: the signature and IHDR) announce
-// a picture of the kinds this decoder takes.
-bool isPlainPngHeader(const QByteArray &start);
-
 // Decodes a whole PNG stream held in memory. False leaves *image alone: the stream is
 // Qt's to decode.
 bool decodePlainPng(const QByteArray &stream, QImage *image);

@@ -9,6 +9,8 @@
 
 #include "pngmetadata.h"
 
+#include "inflater.h"
+
 #include <QColorSpace>
 #include <QPointF>
 #include <QtEndian>
@@ -19,15 +21,6 @@
 #include <limits>
 
 namespace {
-
-// The two header bytes: method 8 (deflate), a window of at most 32 KiB, the check
-// bits, and no preset dictionary. zlib checks this too; the pixel data's inflater
-// checks the same.
-bool plainHeader(const uchar *in, size_t inSize)
-{
-    return inSize >= 2 && (in[0] & 0x0f) == 8 && (in[0] >> 4) <= 7 && (in[0] << 8 | in[1]) % 31 == 0
-        && !(in[1] & 0x20);
-}
 
 // zlib counts its buffers in unsigned int.
 bool fitsZlib(size_t size)
@@ -40,7 +33,7 @@ bool fitsZlib(size_t size)
 // inflates piece by piece). False for any other stream.
 bool inflateSmall(const uchar *in, size_t inSize, size_t limit, QByteArray *out)
 {
-    if (!plainHeader(in, inSize) || !fitsZlib(inSize))
+    if (inSize < 2 || !isZlibHeader(in) || !fitsZlib(inSize))
         return false;
     z_stream stream {};
     if (inflateInit2(&stream, 15) != Z_OK)
