@@ -515,14 +515,19 @@ bool Inflater::readDynamicCodes(BitState *s)
 }
 
 // The symbols of one Huffman-coded block, in two loops. The fast one runs while the
-// input buffer holds 16 bytes and the output has room for a literal, the longest
-// match and a word past it: it refills the bits once a symbol (56 bits or more) and
-// takes a second literal with them, and writes matches in whole words. The careful
-// one takes one symbol with every check, at the ends of the input buffer and of the
-// output.
+// input buffer holds 32 bytes (three refills) and the output has room for a literal,
+// the longest match and a word past it; the careful one takes one symbol with every
+// check, at the ends of the input buffer and of the output.
+//
+// The fast loop starts each symbol with 56 bits or more and looks the next symbol up
+// before it refills, so that the look-up does not wait for the refill. The bits
+// allow it: a first-level length entry takes at most 16 bits (an 11-bit code and 5
+// extra bits) and a distance at most 28 (8 + 7 bits of code and 13 extra bits),
+// which leaves 12 for the next look-up of 11; a length from a second-level table
+// (up to 20 bits) refills before its distance. Two literals take at most 22 bits.
 bool Inflater::inflateBlock(BitState *state, uchar **outAt)
 {
-    constexpr qint64 FastInput = 16;
+    constexpr qint64 FastInput = 32;
     constexpr qint64 FastOutput = 1 + 258 + 40;
     BitState s = *state;
     uchar *out = *outAt;
@@ -543,17 +548,17 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
                 if (e & Literal) {
                     consume(s, bitsOf(e));
                     *out++ = uchar(e >> 16);
-                    // 45 bits or more are left: enough for another literal code.
                     e = litLen[peek(s, LitLenBits)];
                     if (e & Literal) {
                         consume(s, bitsOf(e));
                         *out++ = uchar(e >> 16);
-                        refillWord(s);
                         e = litLen[peek(s, LitLenBits)];
+                        refillWord(s);
                         continue;
                     }
                     refillWord(s);
                 }
+                quint32 length;
                 if (Q_UNLIKELY(e & Exceptional)) {
                     if (e & SubTable) {
                         consume(s, LitLenBits);
@@ -573,9 +578,13 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
                         ended = true;
                         break;
                     }
+                    length = valueOf(s, e);
+                    consume(s, bitsOf(e));
+                    refillWord(s);
+                } else {
+                    length = e & ExtraBits ? valueOf(s, e) : e >> 16;
+                    consume(s, bitsOf(e));
                 }
-                const quint32 length = e & ExtraBits ? valueOf(s, e) : e >> 16;
-                consume(s, bitsOf(e));
                 e = distances[peek(s, DistanceBits)];
                 if (Q_UNLIKELY(e & Exceptional)) {
                     if (!(e & SubTable))
@@ -589,8 +598,8 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
                 consume(s, bitsOf(e));
                 if (Q_UNLIKELY(distance > size_t(out - start)))
                     return false;
-                refillWord(s);
                 const quint32 next = litLen[peek(s, LitLenBits)];
+                refillWord(s);
                 const uchar *from = out - distance;
                 if (distance >= 8) {
                     // Two words, or five, cover most matches; the room checked above
