@@ -602,11 +602,15 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
                 refillWord(s);
                 const uchar *from = out - distance;
                 if (distance >= 8) {
-                    // Two words, or five, cover most matches; the room checked above
-                    // covers them.
+                    // Two words cover most matches, five most others; long matches
+                    // whose source lies 16 bytes back or more go 16 bytes at a time.
+                    // The room checked above covers what is written past the end.
                     memcpy(out, from, 8);
                     memcpy(out + 8, from + 8, 8);
-                    if (length > 16) {
+                    if (length > 16 && distance >= 16) {
+                        for (quint32 i = 16; i < length; i += 16)
+                            memcpy(out + i, from + i, 16);
+                    } else if (length > 16) {
                         memcpy(out + 16, from + 16, 8);
                         memcpy(out + 24, from + 24, 8);
                         memcpy(out + 32, from + 32, 8);
