@@ -273,11 +273,11 @@ bool unfilterInPlace(uchar *raw, uchar *lines, const Geometry &g)
         uchar *in = raw + y * rawRow;
         uchar *line = lines + y * g.lineBytes;
         const uchar *above = y ? line - g.lineBytes : nullptr;
-        // None and Up are fastest a row at a time; any other filter in two rows
-        // together.
+        // None, Up and Sub are fastest a row at a time; a row of Average or Paeth,
+        // whose every pixel waits for the one before it, goes together with the
+        // row below.
         uchar *next = in + rawRow;
-        const bool paired = g.colourType == Rgba && y + 1 < g.height
-            && !(in[0] <= 2 && next[0] <= 2 && in[0] != 1 && next[0] != 1);
+        const bool paired = g.colourType == Rgba && y + 1 < g.height && in[0] > 2;
         if (paired) {
             // The lower line covers the end of the upper raw row: that row moves down
             // to its line first and is unfiltered where it lies.

@@ -106,6 +106,27 @@ void unfilterUpSwapped(const uchar *in, uchar *out, const uchar *above, size_t b
     }
 }
 
+// Sub on 4-byte pixels with red and blue swapped on the way, four pixels at a time:
+// within the 16 bytes each pixel adds the one before it (a running sum in two
+// shifts), then all four add the last pixel made before them.
+void unfilterSubSwapped(const uchar *in, uchar *out, size_t bytes)
+{
+    __m128i last = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        __m128i x = swapped(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi8(x, last);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), x);
+        last = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    for (; i < bytes; i += 4) {
+        last = _mm_add_epi8(last, swapped(load4(in + i)));
+        store4(out + i, last);
+    }
+}
+
 void unfilterUpSse2(const uchar *in, uchar *out, const uchar *above, size_t bytes)
 {
     size_t i = 0;
@@ -223,6 +244,10 @@ bool unfilterSwappedRow(int filter, uchar *in, uchar *out, const uchar *above, s
 #ifdef __SSE2__
     if (filter == 0 || filter == 2) {
         unfilterUpSwapped(in, out, filter == 2 ? above : nullptr, bytes);
+        return true;
+    }
+    if (filter == 1) {
+        unfilterSubSwapped(in, out, bytes);
         return true;
     }
 #endif
