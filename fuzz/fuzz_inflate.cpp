@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 // Compares the inflater with zlib on any stream: the same verdict, and on streams
-// both accept the same bytes; any difference aborts. A stream both refuse is tried
+// both accept the same bytes; any difference aborts. Each part of the output that
+// the inflater calls settled is overwritten at once, so that reading it again shows
+// as a difference. A stream both refuse is tried
 // once more with the checksum of the inflater's output, so that a stream the
 // inflater reads where zlib does not, or reads otherwise, is not hidden by its
 // checksum. The first bytes of an input
@@ -35,7 +37,15 @@ bool compare(const QByteArray &stream, size_t outSize, uchar mode, std::vector<u
     out->assign(outSize, 0);
     PieceInput pieces(
         stream, InflateCase::pieceSize(mode), InflateCase::failsAtEnd(mode) ? stream.size() : -1);
-    const bool ok = inflateStream(&pieces, out->data(), outSize);
+    // Every settled part is overwritten at once: an inflater that reads it again
+    // gives other bytes than zlib.
+    ScribblingProgress progress(out->data(), outSize);
+    const bool ok = inflateStream(&pieces, out->data(), outSize, &progress);
+    progress.restore();
+    if (progress.misled()) {
+        fprintf(stderr, "inflater settled bytes backwards or past the end\n");
+        abort();
+    }
     if (ok != accepted) {
         fprintf(
             stderr, "inflater %s, zlib: %s\n", ok ? "accepted" : "refused", qPrintable(verdict));

@@ -22,11 +22,11 @@ quint32 crc32Of(const uchar *data, size_t size, quint32 previous)
 #endif
 }
 
-quint32 adler32Of(const uchar *data, size_t size)
+quint32 adler32Of(const uchar *data, size_t size, quint32 previous)
 {
 #ifdef VORLIX_HAVE_LIBDEFLATE
-    return libdeflate_adler32(1, data, size);
+    return libdeflate_adler32(previous, data, size);
 #else
-    return quint32(adler32_z(1, data, size));
+    return quint32(adler32_z(previous, data, size));
 #endif
 }

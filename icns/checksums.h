@@ -14,6 +14,7 @@
 // `previous` is the CRC of the bytes before, to go on from.
 quint32 crc32Of(const uchar *data, size_t size, quint32 previous = 0);
 
-quint32 adler32Of(const uchar *data, size_t size);
+// `previous` is the Adler-32 of the bytes before, to go on from (1 for none).
+quint32 adler32Of(const uchar *data, size_t size, quint32 previous = 1);
 
 #endif

@@ -51,6 +51,10 @@ constexpr int DistanceEnough = 402;
 constexpr int MaxLitLen = 288;
 constexpr int MaxDistance = 32;
 constexpr int InputBytes = 16384;
+// The farthest a match reaches back, and how often a caller that follows the output
+// hears of it.
+constexpr size_t Window = 32768;
+constexpr size_t ReportEvery = 65536;
 
 quint32 entry(quint32 value, quint32 flags, quint32 extraBits)
 {
@@ -299,10 +303,13 @@ inline void copyMatch(uchar *out, quint32 distance, quint32 length, const uchar 
 class Inflater
 {
 public:
-    Inflater(InflaterInput *input, uchar *out, size_t outSize)
+    Inflater(InflaterInput *input, uchar *out, size_t outSize, InflaterProgress *progress)
         : m_input(input)
         , m_start(out)
         , m_end(out + outSize)
+        , m_progress(progress)
+        , m_reportAt(progress && outSize > ReportEvery ? out + ReportEvery : m_end)
+        , m_checked(out)
     { }
 
     bool run();
@@ -322,10 +329,18 @@ private:
     bool readDynamicCodes(BitState *s);
     bool inflateBlock(BitState *s, uchar **out);
     bool copyStored(BitState *s, uchar **out);
+    void report(const uchar *out);
 
     InflaterInput *m_input;
     uchar *m_start;
     uchar *m_end;
+    InflaterProgress *m_progress;
+    // Where the output next gets reported; m_end once nobody is to hear more.
+    const uchar *m_reportAt;
+    // The Adler-32 of the output before m_checked: a settled part is taken into the
+    // checksum before anyone may change it.
+    const uchar *m_checked;
+    quint32 m_adler = 1;
     bool m_inputEnded = false;
     bool m_inputFailed = false;
     const quint32 *m_litLen = nullptr;
@@ -536,9 +551,13 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
     const quint32 *const litLen = m_litLen;
     const quint32 *const distances = m_distances;
     for (bool ended = false; !ended;) {
-        // Where the fast loop stops (pointers before the buffers would not be valid).
+        if (Q_UNLIKELY(out >= m_reportAt && m_reportAt != end))
+            report(out);
+        // Where the fast loop stops (pointers before the buffers would not be valid),
+        // and where it hands over to be reported.
         const uchar *const inputLimit = s.end - s.next >= FastInput ? s.end - FastInput : nullptr;
-        const uchar *const outputLimit = end - out >= FastOutput ? end - FastOutput : nullptr;
+        const uchar *const outputLimit
+            = end - out >= FastOutput ? qMin<const uchar *>(end - FastOutput, m_reportAt) : nullptr;
         if (inputLimit && outputLimit && s.next <= inputLimit && out <= outputLimit) {
             // The next symbol's entry is looked up before the current match is
             // copied.
@@ -660,6 +679,17 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
     return true;
 }
 
+void Inflater::report(const uchar *out)
+{
+    m_reportAt = size_t(m_end - out) > ReportEvery ? out + ReportEvery : m_end;
+    if (size_t(out - m_start) <= Window)
+        return;
+    const uchar *settled = out - Window;
+    m_adler = adler32Of(m_checked, size_t(settled - m_checked), m_adler);
+    m_checked = settled;
+    m_progress->settled(size_t(settled - m_start));
+}
+
 bool Inflater::run()
 {
     BitState s;
@@ -686,6 +716,8 @@ bool Inflater::run()
         }
         if (!done || s.overread > s.count / 8)
             return false;
+        if (out >= m_reportAt && m_reportAt != m_end)
+            report(out);
     }
     // The Adler-32 checksum, most significant byte first, and then nothing more.
     if (!toBytes(&s) || !ensureBytes(&s, 4))
@@ -694,7 +726,7 @@ bool Inflater::run()
     s.next += 4;
     if (out != m_end || s.next != s.end || fetch(&s) || m_inputFailed)
         return false;
-    return adler32Of(m_start, size_t(m_end - m_start)) == expected;
+    return adler32Of(m_checked, size_t(m_end - m_checked), m_adler) == expected;
 }
 
 } // namespace
@@ -705,8 +737,8 @@ bool isZlibHeader(const uchar *header)
         && (header[0] << 8 | header[1]) % 31 == 0 && !(header[1] & 0x20);
 }
 
-bool inflateStream(InflaterInput *input, uchar *out, size_t outSize)
+bool inflateStream(InflaterInput *input, uchar *out, size_t outSize, InflaterProgress *progress)
 {
-    std::unique_ptr<Inflater> inflater(new Inflater(input, out, outSize));
+    std::unique_ptr<Inflater> inflater(new Inflater(input, out, outSize, progress));
     return inflater->run();
 }

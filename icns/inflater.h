@@ -26,6 +26,19 @@ public:
     virtual qint64 read(uchar *to, qint64 max) = 0;
 };
 
+// Told while a stream is inflated how much of the output's start is settled: matches
+// reach at most 32 KiB back, so the inflater neither reads nor writes those bytes
+// again (their share of the checksum is taken before it tells). The one who is told
+// may change them while the rest is inflated, for instance to undo PNG's row filters
+// while the rows are still in the cache.
+class InflaterProgress
+{
+public:
+    virtual ~InflaterProgress() = default;
+    // The first `bytes` of the output are settled; `bytes` never decreases.
+    virtual void settled(size_t bytes) = 0;
+};
+
 // Whether the two header bytes of a zlib stream are ones zlib takes: method 8
 // (deflate), a window of at most 32 KiB, the check bits, and no preset dictionary.
 bool isZlibHeader(const uchar *header);
@@ -33,7 +46,9 @@ bool isZlibHeader(const uchar *header);
 // Inflates the zlib stream that `input` gives into `out`. True only when the stream
 // fills `out` exactly, its Adler-32 checksum matches, and the input ends right after
 // it. The window size the header declares is not enforced on distances (zlib and
-// libpng accept them too). On false `out` holds anything.
-bool inflateStream(InflaterInput *input, uchar *out, size_t outSize);
+// libpng accept them too). On false `out` holds anything. With `progress`, the
+// inflater tells it about every 64 KiB of output how much of `out` is settled.
+bool inflateStream(
+    InflaterInput *input, uchar *out, size_t outSize, InflaterProgress *progress = nullptr);
 
 #endif

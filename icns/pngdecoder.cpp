@@ -3,9 +3,10 @@
 
 // The PNG decoder for icon pictures. It reads and checks one chunk after the other,
 // inflates the pixel data (IDAT) as it comes into the memory that becomes the
-// picture, undoes the row filters where each row landed and moves the row down to its
-// place, so that one read needs the picture, a row's worth of bytes beside it, the
-// inflater (about 28 KiB) and the other chunks one at a time.
+// picture, and undoes the row filters where each row landed, moving the row down to
+// its place, as soon as the inflater is done with it; so one read needs the picture,
+// a row's worth of bytes beside it, the inflater (about 28 KiB) and the other chunks
+// one at a time.
 //
 // What Qt's reader gives is set by libpng's checks and Qt's use of them; wherever the
 // two could differ from what is done here (a damaged chunk, a chunk libpng reads but
@@ -188,9 +189,10 @@ struct Chunks
 };
 
 // Walks every chunk after IHDR up to IEND and checks it; the IDAT chunks are inflated
-// into `raw` as they come. Bytes after IEND are ignored, as by libpng.
-bool walkChunks(
-    ChunkReader *reader, const Geometry &geometry, uchar *raw, size_t rawBytes, Chunks *chunks)
+// into `raw` as they come, `progress` hearing of it. Bytes after IEND are ignored, as
+// by libpng.
+bool walkChunks(ChunkReader *reader, const Geometry &geometry, uchar *raw, size_t rawBytes,
+    InflaterProgress *progress, Chunks *chunks)
 {
     bool palette = false;
     bool transparency = false;
@@ -207,7 +209,7 @@ bool walkChunks(
                 return false;
             imageData = true;
             reader->startImageData(header);
-            if (!inflateStream(reader, raw, rawBytes))
+            if (!inflateStream(reader, raw, rawBytes, progress))
                 return false;
             continue;
         }
@@ -261,68 +263,98 @@ bool withinAllocationLimit(size_t pictureBytes)
 #endif
 }
 
-// Undoes the filters of all rows. The raw rows lie at `raw` (each a filter byte and
-// rowBytes); the picture's lines start at `lines`, at or before the raw data, and
-// each line is written only once its raw row is read.
-bool unfilterInPlace(uchar *raw, uchar *lines, const Geometry &g)
+// Undoes the row filters while the pixel data is still being inflated. The raw rows
+// lie at `raw` (each a filter byte and rowBytes); the picture's lines start at
+// `lines`, at or before the raw data. As the inflater settles the start of its
+// output, every row that lies wholly within the settled part is unfiltered and
+// written to its line while it is still in the cache. A line never ends after its
+// raw row, so the lines written stay within the settled part too.
+class RowUnfilter : public InflaterProgress
 {
-    const size_t rawRow = g.rowBytes + 1;
-    // The row above the first, for pairs of rows (at most 4096 pixels of 4 bytes).
-    static const uchar zeros[4 * MaxSide] = {};
-    for (quint32 y = 0; y < g.height;) {
-        uchar *in = raw + y * rawRow;
-        uchar *line = lines + y * g.lineBytes;
-        const uchar *above = y ? line - g.lineBytes : nullptr;
-        // None, Up and Sub are fastest a row at a time; a row of Average or Paeth,
-        // whose every pixel waits for the one before it, goes together with the
-        // row below.
-        uchar *next = in + rawRow;
-        const bool paired = g.colourType == Rgba && y + 1 < g.height && in[0] > 2;
-        if (paired) {
-            // The lower line covers the end of the upper raw row: that row moves down
-            // to its line first and is unfiltered where it lies.
-            const int upper = in[0];
-            memmove(line, in + 1, g.rowBytes);
-            if (!unfilterRowPair(upper, next[0], line, line, above ? above : zeros, next + 1,
-                    line + g.lineBytes, g.rowBytes))
-                return false;
-            y += 2;
-        } else {
-            const bool done = g.colourType == Rgba
-                ? unfilterSwappedRow(in[0], in + 1, line, above, g.rowBytes)
-                : unfilterRow(in[0], in + 1, line, above, g.rowBytes, g.pixelBytes);
-            if (!done)
-                return false;
-            y += 1;
+public:
+    RowUnfilter(uchar *raw, uchar *lines, const Geometry &g)
+        : m_raw(raw)
+        , m_lines(lines)
+        , m_g(g)
+    {
+        if (g.colourType == Rgb)
+            m_rgbRows = QByteArray(int(2 * g.rowBytes), '\0');
+    }
+
+    void settled(size_t bytes) override
+    {
+        const size_t rawRow = m_g.rowBytes + 1;
+        while (m_ok && m_y < m_g.height && (m_y + 1) * rawRow <= bytes) {
+            uchar *in = m_raw + m_y * rawRow;
+            // None, Up and Sub are fastest a row at a time; a row of Average or
+            // Paeth, whose every pixel waits for the one before it, goes together with
+            // the row below.
+            const bool paired = m_g.colourType == Rgba && m_y + 1 < m_g.height && in[0] > 2;
+            if (paired && (m_y + 2) * rawRow > bytes)
+                return;
+            m_ok = m_g.colourType == Rgb ? rgbRow(in) : paired ? pair(in) : row(in);
+            m_y += paired ? 2 : 1;
         }
     }
-    return true;
-}
 
-// RGB rows widen to four bytes a pixel: each is unfiltered into one of two rows
-// of its own (the row above must stay as the stream has it) and written out as
-// B, G, R, 0xff.
-bool unfilterRgb(uchar *raw, uchar *lines, const Geometry &g)
-{
-    QByteArray rows(int(2 * g.rowBytes), '\0');
-    uchar *current = reinterpret_cast<uchar *>(rows.data());
-    uchar *above = current + g.rowBytes;
-    const size_t rawRow = g.rowBytes + 1;
-    for (quint32 y = 0; y < g.height; ++y) {
-        const uchar *in = raw + y * rawRow;
-        if (!unfilterRow(in[0], in + 1, current, y ? above : nullptr, g.rowBytes, 3))
+    // After the whole stream: the rows still left.
+    bool finish(size_t rawBytes)
+    {
+        settled(rawBytes);
+        return m_ok && m_y == m_g.height;
+    }
+
+private:
+    bool row(uchar *in)
+    {
+        uchar *line = m_lines + m_y * m_g.lineBytes;
+        const uchar *above = m_y ? line - m_g.lineBytes : nullptr;
+        return m_g.colourType == Rgba
+            ? unfilterSwappedRow(in[0], in + 1, line, above, m_g.rowBytes)
+            : unfilterRow(in[0], in + 1, line, above, m_g.rowBytes, m_g.pixelBytes);
+    }
+
+    bool pair(uchar *in)
+    {
+        // The row above the first (at most 4096 pixels of 4 bytes).
+        static const uchar zeros[4 * MaxSide] = {};
+        uchar *line = m_lines + m_y * m_g.lineBytes;
+        const uchar *above = m_y ? line - m_g.lineBytes : zeros;
+        uchar *next = in + m_g.rowBytes + 1;
+        // The lower line covers the end of the upper raw row: that row moves down
+        // to its line first and is unfiltered where it lies.
+        const int upper = in[0];
+        memmove(line, in + 1, m_g.rowBytes);
+        return unfilterRowPair(
+            upper, next[0], line, line, above, next + 1, line + m_g.lineBytes, m_g.rowBytes);
+    }
+
+    // RGB rows widen to four bytes a pixel: each is unfiltered into one of two rows
+    // of its own (the row above must stay as the stream has it) and written out as
+    // B, G, R, 0xff.
+    bool rgbRow(const uchar *in)
+    {
+        uchar *current = reinterpret_cast<uchar *>(m_rgbRows.data()) + (m_y % 2) * m_g.rowBytes;
+        uchar *above = reinterpret_cast<uchar *>(m_rgbRows.data()) + (1 - m_y % 2) * m_g.rowBytes;
+        if (!unfilterRow(in[0], in + 1, current, m_y ? above : nullptr, m_g.rowBytes, 3))
             return false;
-        uchar *line = lines + y * g.lineBytes;
-        for (quint32 x = 0; x < g.width; ++x) {
+        uchar *line = m_lines + m_y * m_g.lineBytes;
+        for (quint32 x = 0; x < m_g.width; ++x) {
             line[4 * x] = current[3 * x + 2];
             line[4 * x + 1] = current[3 * x + 1];
             line[4 * x + 2] = current[3 * x];
             line[4 * x + 3] = 0xff;
         }
-        qSwap(current, above);
+        return true;
     }
-    return true;
-}
+
+    uchar *m_raw;
+    uchar *m_lines;
+    const Geometry &m_g;
+    QByteArray m_rgbRows;
+    quint32 m_y = 0;
+    bool m_ok = true;
+};
 
 // Decodes the stream of `length` bytes that starts at the device's position.
 bool decodeStream(QIODevice *device, qint64 length, QImage *image)
@@ -346,8 +378,9 @@ bool decodeStream(QIODevice *device, qint64 length, QImage *image)
         return false;
     uchar *raw = block + (blockBytes - rawBytes);
     Chunks chunks;
-    const bool unfiltered = walkChunks(&reader, g, raw, rawBytes, &chunks)
-        && (g.colourType == Rgb ? unfilterRgb(raw, block, g) : unfilterInPlace(raw, block, g));
+    RowUnfilter rows(raw, block, g);
+    const bool unfiltered
+        = walkChunks(&reader, g, raw, rawBytes, &rows, &chunks) && rows.finish(rawBytes);
     QVector<QRgb> colours = chunks.colours;
     if (unfiltered && g.colourType == Palette) {
         // Qt gives the first entries the alphas of tRNS, and sets indices beyond the

@@ -66,6 +66,45 @@ private:
     int m_piece = 0;
 };
 
+// Follows the inflater's output as the PNG decoder does, and overwrites each settled
+// part at once (keeping a copy), so that an inflater that reads or writes a byte after
+// calling it settled gives other bytes than zlib. `restore()` puts the copies back.
+// `misled()`: the settled count went back or past the end.
+class ScribblingProgress : public InflaterProgress
+{
+public:
+    ScribblingProgress(uchar *out, size_t size)
+        : m_out(out)
+        , m_size(size)
+    { }
+
+    void settled(size_t bytes) override
+    {
+        if (bytes < m_settled || bytes > m_size) {
+            m_misled = true;
+            return;
+        }
+        m_kept.append(reinterpret_cast<const char *>(m_out + m_settled), int(bytes - m_settled));
+        memset(m_out + m_settled, 0xa5, bytes - m_settled);
+        m_settled = bytes;
+    }
+
+    void restore()
+    {
+        if (!m_kept.isEmpty())
+            memcpy(m_out, m_kept.constData(), size_t(m_kept.size()));
+    }
+    bool misled() const { return m_misled; }
+    size_t settledBytes() const { return m_settled; }
+
+private:
+    uchar *m_out;
+    size_t m_size;
+    size_t m_settled = 0;
+    QByteArray m_kept;
+    bool m_misled = false;
+};
+
 // Inflates `stream` with zlib and says "accepted" where it ends exactly after an
 // output of `outSize` bytes and its last byte, else why not: zlib's own message where
 // it has one, "needs a dictionary", "cut short", "longer output", "shorter output" or

@@ -46,18 +46,26 @@ QByteArray sampleData()
 }
 
 // Runs the inflater with an output of `outSize` bytes. The output buffer is exactly that long, so
-// that a write past it is a sanitizer's finding.
-bool inflated(PieceInput *input, size_t outSize, QByteArray *out)
+// that a write past it is a sanitizer's finding. With `scribbling`, every settled part
+// is overwritten at once and put back after; `settled` gets how much was settled, or
+// -1 where the inflater's count went wrong.
+bool inflated(PieceInput *input, size_t outSize, QByteArray *out, bool scribbling = true,
+    qint64 *settled = nullptr)
 {
     std::vector<uchar> buffer(outSize);
-    const bool ok = inflateStream(input, buffer.data(), outSize);
+    ScribblingProgress progress(buffer.data(), outSize);
+    const bool ok = inflateStream(input, buffer.data(), outSize, scribbling ? &progress : nullptr);
+    progress.restore();
+    if (settled)
+        *settled = progress.misled() ? -1 : qint64(progress.settledBytes());
     *out = QByteArray(reinterpret_cast<const char *>(buffer.data()), int(outSize));
-    return ok;
+    return ok && !progress.misled();
 }
 
 // The inflater's verdict and bytes on `stream` in pieces of 1, 7 and 16385 bytes and
-// at once, each compared with zlib's; and a refusal where the input fails, in the
-// middle or right after the last byte. Empty, or the first difference.
+// at once, each compared with zlib's (with every settled part overwritten, and once
+// without anyone to hear of it); and a refusal where the input fails, in the middle
+// or right after the last byte. Empty, or the first difference.
 QString differenceFromZlib(const QByteArray &stream, size_t outSize, QString *zlibSays = nullptr)
 {
     QByteArray expected;
@@ -66,12 +74,13 @@ QString differenceFromZlib(const QByteArray &stream, size_t outSize, QString *zl
         *zlibSays = verdict;
     const bool accepted = verdict == QLatin1String("accepted");
     const qint64 total = stream.size();
-    for (qint64 piece : { 0, 1, 7, 16385 }) {
+    for (qint64 piece : { qint64(-1), qint64(0), qint64(1), qint64(7), qint64(16385) }) {
         QByteArray out;
-        PieceInput input(stream, piece);
-        const bool ok = inflated(&input, outSize, &out);
-        const QString pieces
-            = piece == 0 ? QStringLiteral("at once") : QStringLiteral("in pieces of %1").arg(piece);
+        PieceInput input(stream, qMax<qint64>(piece, 0));
+        const bool ok = inflated(&input, outSize, &out, piece >= 0);
+        const QString pieces = piece < 0 ? QStringLiteral("at once, followed by nobody")
+            : piece == 0                 ? QStringLiteral("at once")
+                                         : QStringLiteral("in pieces of %1").arg(piece);
         if (ok != accepted)
             return QStringLiteral("%1 %2, zlib: %3")
                 .arg(ok ? "accepted" : "refused", pieces, verdict);
@@ -121,6 +130,10 @@ private slots:
         QByteArray badAdler = valid;
         badAdler[badAdler.size() - 1] = char(badAdler.at(badAdler.size() - 1) ^ 1);
         row("bad Adler-32", badAdler, 5000, "incorrect data check");
+        // Long enough that most of the output is settled before the checksum.
+        QByteArray badLongAdler = deflated(data, 9);
+        badLongAdler[badLongAdler.size() - 4] = char(badLongAdler.at(badLongAdler.size() - 4) ^ 1);
+        row("bad Adler-32, long output", badLongAdler, size, "incorrect data check");
         row("a byte after the Adler-32", valid + '\0', 5000, "bytes after the stream");
 
         // The header.
@@ -496,8 +509,11 @@ private slots:
             QCOMPARE(zlibVerdict(joined, outSize, &expected), QStringLiteral("accepted"));
             QByteArray out;
             PieceInput input(joined, ends);
-            QVERIFY2(inflated(&input, outSize, &out), qPrintable(named.first));
+            qint64 settled = 0;
+            QVERIFY2(inflated(&input, outSize, &out, true, &settled), qPrintable(named.first));
             QVERIFY2(out == expected, qPrintable(named.first));
+            // All but the last 64 + 32 KiB at most were settled and overwritten.
+            QVERIFY2(settled + 98304 >= qint64(outSize), qPrintable(named.first));
         }
     }
 };
