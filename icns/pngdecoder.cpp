@@ -30,6 +30,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr quint32 MaxSide = 4096;
@@ -249,6 +254,37 @@ bool walkChunks(ChunkReader *reader, const Geometry &geometry, uchar *raw, size_
     }
 }
 
+// Memory the C library has just mapped for a large block is backed by the kernel one
+// page at a time, as each page is first written: for the thousand pages of a 1024 px
+// picture that can cost as much as decoding it. Where the block's first whole page is
+// not backed yet, the kernel is asked to back the whole block in one call. A block in
+// memory already in use (a warm heap) is left alone, as asking again would walk every
+// page for nothing, and so are blocks under 256 KiB. Only blocks of up to 16 MiB that
+// the stream can fill (deflate makes at most 1032 bytes of a byte) are backed ahead:
+// what a damaged stream makes the process commit stays within what a sound stream of
+// its length would.
+void backFreshBlock(uchar *block, size_t bytes, size_t rawBytes, qint64 streamBytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    constexpr size_t Smallest = 256 * 1024;
+    constexpr size_t Largest = 16 * 1024 * 1024;
+    if (bytes < Smallest || bytes > Largest || rawBytes / 1032 > size_t(streamBytes))
+        return;
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr first = (quintptr(block) + page - 1) & ~(page - 1);
+    const quintptr last = (quintptr(block) + bytes) & ~(page - 1);
+    unsigned char backed = 1;
+    if (last > first && mincore(reinterpret_cast<void *>(first), page, &backed) == 0
+        && !(backed & 1))
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(block);
+    Q_UNUSED(bytes);
+    Q_UNUSED(rawBytes);
+    Q_UNUSED(streamBytes);
+#endif
+}
+
 // Under Qt 6 a program can set a lower allocation limit than the picture needs; Qt's
 // reader then refuses with its own warning. Pictures that come near the limit are
 // left to Qt, which decides.
@@ -376,6 +412,7 @@ bool decodeStream(QIODevice *device, qint64 length, QImage *image)
     auto *block = static_cast<uchar *>(malloc(blockBytes));
     if (!block)
         return false;
+    backFreshBlock(block, blockBytes, rawBytes, length);
     uchar *raw = block + (blockBytes - rawBytes);
     Chunks chunks;
     RowUnfilter rows(raw, block, g);
