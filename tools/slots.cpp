@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr QLatin1String DarkSuffix("~dark");
+// Not constexpr: Qt 5 counts the letters with strlen, which clang does not run at
+// compile time.
+const QLatin1String DarkSuffix("~dark");
 
 } // namespace
 
