@@ -130,7 +130,9 @@ public:
     AllocationLimit &operator=(const AllocationLimit &) = delete;
 
 private:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     int m_previous = 0;
+#endif
 };
 
 // Loads the plugin from the build's plugin folder, as an installed Qt would.
