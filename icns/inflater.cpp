@@ -329,6 +329,12 @@ private:
     bool readDynamicCodes(BitState *s);
     bool inflateBlock(BitState *s, uchar **out);
     bool copyStored(BitState *s, uchar **out);
+    // Tells the progress how much is settled, once the output has reached m_reportAt.
+    void reportIfDue(const uchar *out)
+    {
+        if (Q_UNLIKELY(out >= m_reportAt && m_reportAt != m_end))
+            report(out);
+    }
     void report(const uchar *out);
 
     InflaterInput *m_input;
@@ -551,8 +557,7 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
     const quint32 *const litLen = m_litLen;
     const quint32 *const distances = m_distances;
     for (bool ended = false; !ended;) {
-        if (Q_UNLIKELY(out >= m_reportAt && m_reportAt != end))
-            report(out);
+        reportIfDue(out);
         // Where the fast loop stops (pointers before the buffers would not be valid),
         // and where it hands over to be reported.
         const uchar *const inputLimit = s.end - s.next >= FastInput ? s.end - FastInput : nullptr;
@@ -716,8 +721,7 @@ bool Inflater::run()
         }
         if (!done || s.overread > s.count / 8)
             return false;
-        if (out >= m_reportAt && m_reportAt != m_end)
-            report(out);
+        reportIfDue(out);
     }
     // The Adler-32 checksum, most significant byte first, and then nothing more.
     if (!toBytes(&s) || !ensureBytes(&s, 4))

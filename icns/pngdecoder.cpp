@@ -52,6 +52,10 @@ struct Geometry
     int pixelBytes = 0; // in the stream
     size_t rowBytes = 0; // in the stream, without the filter byte
     size_t lineBytes = 0; // in the picture
+
+    // A row in the stream with its filter byte, and all of them.
+    size_t rawRowBytes() const { return rowBytes + 1; }
+    size_t rawBytes() const { return height * rawRowBytes(); }
 };
 
 // The signature, then IHDR: its length 13, the type, width and height, depth 8, a
@@ -319,7 +323,7 @@ public:
 
     void settled(size_t bytes) override
     {
-        const size_t rawRow = m_g.rowBytes + 1;
+        const size_t rawRow = m_g.rawRowBytes();
         while (m_ok && m_y < m_g.height && (m_y + 1) * rawRow <= bytes) {
             uchar *in = m_raw + m_y * rawRow;
             // None, Up and Sub are fastest a row at a time; a row of Average or
@@ -334,9 +338,9 @@ public:
     }
 
     // After the whole stream: the rows still left.
-    bool finish(size_t rawBytes)
+    bool finish()
     {
-        settled(rawBytes);
+        settled(m_g.rawBytes());
         return m_ok && m_y == m_g.height;
     }
 
@@ -356,7 +360,7 @@ private:
         static const uchar zeros[4 * MaxSide] = {};
         uchar *line = m_lines + m_y * m_g.lineBytes;
         const uchar *above = m_y ? line - m_g.lineBytes : zeros;
-        uchar *next = in + m_g.rowBytes + 1;
+        uchar *next = in + m_g.rawRowBytes();
         // The lower line covers the end of the upper raw row: that row moves down
         // to its line first and is unfiltered where it lies.
         const int upper = in[0];
@@ -404,7 +408,7 @@ bool decodeStream(QIODevice *device, qint64 length, QImage *image)
 
     // One block holds the raw rows and then the picture: as large as the larger of
     // the two, the raw rows at its end.
-    const size_t rawBytes = g.height * (g.rowBytes + 1);
+    const size_t rawBytes = g.rawBytes();
     const size_t pictureBytes = g.height * g.lineBytes;
     const size_t blockBytes = qMax(rawBytes, pictureBytes);
     if (!withinAllocationLimit(pictureBytes))
@@ -416,8 +420,7 @@ bool decodeStream(QIODevice *device, qint64 length, QImage *image)
     uchar *raw = block + (blockBytes - rawBytes);
     Chunks chunks;
     RowUnfilter rows(raw, block, g);
-    const bool unfiltered
-        = walkChunks(&reader, g, raw, rawBytes, &rows, &chunks) && rows.finish(rawBytes);
+    const bool unfiltered = walkChunks(&reader, g, raw, rawBytes, &rows, &chunks) && rows.finish();
     QVector<QRgb> colours = chunks.colours;
     if (unfiltered && g.colourType == Palette) {
         // Qt gives the first entries the alphas of tRNS, and sets indices beyond the
