@@ -6,6 +6,7 @@
 // picture. Built as a libFuzzer target, or with VORLIX_FUZZ_REPLAY as a plain program
 // that replays the files named on its command line.
 
+#include "picture.h"
 #include "subtype.h"
 #include "vorlixhandler_p.h"
 #include "vorlixplugin.h"
@@ -65,6 +66,13 @@ void runOne(const QByteArray &input)
     std::unique_ptr<QImageIOHandler> handler(plugin.create(&device, QByteArray()));
     handler->canRead();
 
+    // The library's own index of the same bytes, for the refusal rule below.
+    QByteArray copy = input;
+    QBuffer indexed(&copy);
+    indexed.open(QIODevice::ReadOnly);
+    IconIndex index;
+    scanIcns(&indexed, &index);
+
     QVector<QImage> pictures;
     const int count = handler->imageCount();
     for (int i = 0; i < count; ++i) {
@@ -78,6 +86,9 @@ void runOne(const QByteArray &input)
         if (handler->read(&picture)) {
             if (picture.isNull())
                 abort(); // success promises a picture
+            const PictureProblem problem = pictureProblem(&indexed, index, i);
+            if (problem != PictureProblem::None && problem != PictureProblem::Jpeg2000Unsupported)
+                abort(); // a picture refused before decoding is never read
             pictures.append(picture);
         }
     }

@@ -32,32 +32,17 @@ void warnUndecodable(const char *format, quint32 ostype)
         osTypeText(ostype).constData());
 }
 
-void warnCutShort(qint64 width, qint64 height, quint32 ostype)
-{
-    qCWarning(lcIcns, IcnsWarning::CutShort, width, height, osTypeText(ostype).constData());
-}
-
 // JPEG 2000 streams go to OpenJPEG where the build has it, which decodes them from
-// memory.
-QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
+// memory. Whether the picture fits the limits is known before; OpenJPEG's own working
+// memory only once it has read the stream's headers.
+QImage decodeJpeg2000Payload(
+    QIODevice *device, qint64 length, const PictureCheck &check, quint32 ostype)
 {
     const QByteArray data = device->read(length);
-    const Jpeg2000Header header = readJpeg2000Header(data);
-    if (header.valid && jpeg2000ExceedsLimit(header, MaxImageBytes)) {
-        warnTooLarge(header.width, header.height, ostype);
-        return QImage();
-    }
-    // A larger picture needs at least a thousandth of a byte per sample: the stream's
-    // own header tells, before the decoder allocates anything.
-    if (header.valid && !exceedsLimit(header.width, header.height)
-        && jpeg2000CutShort(header.width, header.height, header.components, data.size())) {
-        warnCutShort(header.width, header.height, ostype);
-        return QImage();
-    }
     bool tooLarge = false;
     QImage result = decodeJpeg2000(data, MaxImageBytes, &tooLarge);
     if (tooLarge) {
-        warnTooLarge(header.width, header.height, ostype);
+        warnTooLarge(check.width, check.height, ostype);
         return QImage();
     }
     if (result.isNull())
@@ -65,24 +50,13 @@ QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, quint32 ostype)
     return result;
 }
 
-// PNG streams, and JPEG 2000 streams in a build without OpenJPEG, go to Qt's own
-// decoders, which read them in place on the device. The size a stream declares is
-// checked before any pixel is decoded. The PNG streams of real icons take the faster
-// decoder first (pngdecoder.h), which gives what Qt would give; a picture with a side
-// above 1024 takes it only once the data is known to be able to fill it.
-QImage decodeCompressed(
+// PNG streams that the plugin's own decoder does not take, and JPEG 2000 streams in a
+// build without OpenJPEG, go to Qt's own decoders, which read them in place on the
+// device. The size the stream declares to Qt must keep to the limit too.
+QImage decodeWithQt(
     QIODevice *device, qint64 offset, qint64 length, const char *format, quint32 ostype)
 {
-    if (qstrcmp(format, "jp2") == 0 && haveOpenJpeg())
-        return decodeJpeg2000Payload(device, length, ostype);
     const bool png = qstrcmp(format, "png") == 0;
-    // The header lies in the device's buffer already: looking costs no system call.
-    const PngHeader header
-        = png ? parsePngHeader(device->peek(qMin<qint64>(29, length))) : PngHeader();
-    const bool large = header.isValid() && needsFilling(header.width, header.height);
-    QImage plain;
-    if (png && !large && readPlainPng(device, offset, length, &plain))
-        return plain;
     QScopedPointer<DeviceWindow> window(
         png ? new PngWindow(device, offset, length) : new DeviceWindow(device, offset, length));
     QImageReader reader(window.data(), format);
@@ -91,37 +65,10 @@ QImage decodeCompressed(
         warnTooLarge(declared.width(), declared.height(), ostype);
         return QImage();
     }
-    if (header.isValid() && needsFilling(header.width, header.height)) {
-        DeviceWindow stream(device, offset, length);
-        if (pngCutShort(header.width, header.height, pngImageDataBytes(&stream), header.rawBytes)) {
-            warnCutShort(header.width, header.height, ostype);
-            return QImage();
-        }
-    }
-    if (png && large && readPlainPng(device, offset, length, &plain))
-        return plain;
     const QImage result = reader.read();
     if (result.isNull())
         warnUndecodable(format, ostype);
     return result;
-}
-
-// Whether a pixel picture is refused for its geometry before any byte is read, with
-// the warning that says why; held is what the device holds from the payload on.
-// Pictures of no pixels are refused without a word.
-bool refusesGeometry(const IconEntry &entry, qint64 held)
-{
-    if (entry.width == 0 || entry.height == 0)
-        return true;
-    if (exceedsLimit(entry.width, entry.height)) {
-        warnTooLarge(entry.width, entry.height, entry.ostype);
-        return true;
-    }
-    if (needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry)) {
-        warnCutShort(entry.width, entry.height, entry.ostype);
-        return true;
-    }
-    return false;
 }
 
 // A mask as read, for the picture it serves. The picture's own bytes are fetched
@@ -173,16 +120,6 @@ MaskBits readMask(QIODevice *dev, const IconEntry &mask, qint64 deviceSize)
 QImage decodeClassic(
     QIODevice *dev, const IconIndex &index, const IconEntry &entry, qint64 deviceSize)
 {
-    if (entry.width == 0 || entry.height == 0)
-        return QImage();
-    if (entry.depth != 1 && entry.depth != 4 && entry.depth != 8 && entry.depth != 32) {
-        qCWarning(lcIcns, IcnsWarning::UnsupportedDepth, entry.depth,
-            osTypeText(entry.ostype).constData());
-        return QImage();
-    }
-    const qint64 held = deviceSize - dev->pos();
-    if (refusesGeometry(entry, held))
-        return QImage();
     const qint64 pixels = qint64(entry.width) * entry.height;
     const bool runs = entry.dataFormat == IconEntry::FormatRle24;
     // The most the pixels can take, and the bytes expected in the first piece.
@@ -197,13 +134,22 @@ QImage decodeClassic(
 }
 
 // PNG and JPEG 2000 streams. Only what the device still holds is read: a wrapped
-// length near 4 GiB must not turn into a window of that size. Afterwards the device
-// stands at the end of those bytes, wherever the decoder stopped.
-QImage decodeStream(QIODevice *dev, const IconEntry &entry, const char *format, qint64 deviceSize)
+// length near 4 GiB must not turn into a window of that size. The streams of real
+// icons take the plugin's own PNG decoder (pngdecoder.h), which gives what Qt would
+// give, or OpenJPEG. Afterwards the device stands at the end of those bytes, wherever
+// the decoder stopped.
+QImage decodeStream(
+    QIODevice *dev, const IconEntry &entry, const PictureCheck &check, qint64 deviceSize)
 {
     const qint64 payload = dev->pos();
     const qint64 length = qMin<qint64>(entry.dataLength, deviceSize - payload);
-    const QImage result = decodeCompressed(dev, payload, length, format, entry.ostype);
+    QImage result;
+    if (entry.dataFormat == IconEntry::FormatJpeg2000 && haveOpenJpeg())
+        result = decodeJpeg2000Payload(dev, length, check, entry.ostype);
+    else if (entry.dataFormat != IconEntry::FormatPng
+        || !readPlainPng(dev, payload, length, &result))
+        result = decodeWithQt(dev, payload, length,
+            entry.dataFormat == IconEntry::FormatPng ? "png" : "jp2", entry.ostype);
     if (dev->pos() != payload + length)
         dev->seek(payload + length);
     return result;
@@ -223,25 +169,24 @@ bool readPicture(QIODevice *dev, const IconIndex &index, int n, QImage *image)
     if (dev->pos() != payload && !dev->seek(payload))
         return false;
 
+    // What the block and the stream's header tell decides first; the decoders refuse
+    // only for what decoding finds.
+    const PictureCheck check = checkPicture(dev, index, n);
+    const bool stream
+        = entry.dataFormat == IconEntry::FormatPng || entry.dataFormat == IconEntry::FormatJpeg2000;
     QImage result;
-    switch (entry.dataFormat) {
-    case IconEntry::FormatRaw:
-    case IconEntry::FormatRle24:
+    if (check.problem != PictureProblem::None
+        && check.problem != PictureProblem::Jpeg2000Unsupported) {
+        warnProblem(check, entry);
+        // A refused stream is passed over whole, as a decoded one is.
+        if (stream)
+            dev->seek(payload + qMin<qint64>(entry.dataLength, deviceSize - payload));
+    } else if (stream) {
+        result = decodeStream(dev, entry, check, deviceSize);
+    } else if (entry.dataFormat == IconEntry::FormatArgb) {
+        result = decodeArgbImage(dev, entry, deviceSize);
+    } else {
         result = decodeClassic(dev, index, entry, deviceSize);
-        break;
-    case IconEntry::FormatArgb:
-        if (!refusesGeometry(entry, deviceSize - payload))
-            result = decodeArgbImage(dev, entry, deviceSize);
-        break;
-    case IconEntry::FormatPng:
-        result = decodeStream(dev, entry, "png", deviceSize);
-        break;
-    case IconEntry::FormatJpeg2000:
-        result = decodeStream(dev, entry, "jp2", deviceSize);
-        break;
-    case IconEntry::FormatUnknown:
-        result = decodeStream(dev, entry, nullptr, deviceSize);
-        break;
     }
     *image = result;
     return true;

@@ -41,10 +41,26 @@ enum class PictureProblem {
     TooLarge, // more than MaxImageBytes decoded
     CutShort, // the file holds too little for a picture of its size
     Jpeg2000Unsupported, // a JPEG 2000 stream, in a build without OpenJPEG
+    UnsupportedDepth, // a classic picture of a depth other than 1, 4, 8 or 24-bit colour
+    UnknownFormat, // a payload of no known kind
 };
 
-// The problem of picture n, by the rules the decoders refuse by. The device is left
-// where it stood.
+// A picture's problem, with the size that its block or its stream's header declares
+// (which the warnings name; a header may declare more than an int holds).
+struct PictureCheck
+{
+    PictureProblem problem = PictureProblem::None;
+    qint64 width = 0;
+    qint64 height = 0;
+};
+
+// The problem of picture n: the one rule by which reading refuses a picture before
+// decoding it, which the tool shows too. The device is left where it stood.
+PictureCheck checkPicture(QIODevice *device, const IconIndex &index, int n);
 PictureProblem pictureProblem(QIODevice *device, const IconIndex &index, int n);
+
+// Logs the warning that says why the picture of this entry is refused: nothing for
+// None, and nothing for Jpeg2000Unsupported, which leaves the stream to Qt's plugins.
+void warnProblem(const PictureCheck &check, const IconEntry &entry);
 
 #endif

@@ -10,6 +10,8 @@
 #include "picture.h"
 #include "picturelimits.h"
 #include "png.h"
+#include "subtype.h"
+#include "warnings.h"
 
 #include <climits>
 
@@ -38,6 +40,20 @@ Jpeg2000Header jpeg2000Header(QIODevice *device, const IconEntry &entry)
     if (!header.valid && entry.dataLength > 4096)
         header = readJpeg2000Header(payloadStart(device, entry, entry.dataLength));
     return header;
+}
+
+// The name the warnings give a picture's stream: "png", "jp2", or "unknown" for a
+// payload of no known kind.
+const char *streamFormatName(const IconEntry &entry)
+{
+    switch (entry.dataFormat) {
+    case IconEntry::FormatPng:
+        return "png";
+    case IconEntry::FormatJpeg2000:
+        return "jp2";
+    default:
+        return "unknown";
+    }
 }
 
 } // namespace
@@ -158,59 +174,113 @@ QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n)
     return int(format);
 }
 
-PictureProblem pictureProblem(QIODevice *device, const IconIndex &index, int n)
+PictureCheck checkPicture(QIODevice *device, const IconIndex &index, int n)
 {
+    PictureCheck check;
     if (n < 0 || n >= index.icons.size())
-        return PictureProblem::None;
+        return check;
     const IconEntry &entry = index.icons.at(n);
-    const qint64 held
-        = qBound(qint64(0), device->size() - entry.dataOffset, qint64(entry.dataLength));
-    qint64 width = entry.width, height = entry.height;
+    const qint64 payloadHeld = qMax(qint64(0), device->size() - entry.dataOffset);
+    check.width = entry.width;
+    check.height = entry.height;
     bool cutShort = false;
     switch (entry.dataFormat) {
     case IconEntry::FormatJpeg2000: {
-        if (!haveOpenJpeg())
-            return PictureProblem::Jpeg2000Unsupported;
+        if (!haveOpenJpeg()) {
+            check.problem = PictureProblem::Jpeg2000Unsupported;
+            return check;
+        }
         const Jpeg2000Header header = jpeg2000Header(device, entry);
         if (!header.valid)
-            return PictureProblem::None;
-        width = header.width;
-        height = header.height;
-        if (width != 0 && height != 0 && jpeg2000ExceedsLimit(header, MaxImageBytes))
-            return PictureProblem::TooLarge;
-        cutShort = jpeg2000CutShort(width, height, header.components, held);
+            return check;
+        check.width = header.width;
+        check.height = header.height;
+        if (check.width != 0 && check.height != 0 && jpeg2000ExceedsLimit(header, MaxImageBytes)) {
+            check.problem = PictureProblem::TooLarge;
+            return check;
+        }
+        cutShort = jpeg2000CutShort(check.width, check.height, header.components,
+            qMin(payloadHeld, qint64(entry.dataLength)));
         break;
     }
     case IconEntry::FormatPng: {
         const PngHeader header = parsePngHeader(payloadStart(device, entry, 29));
         if (!header.isValid())
-            return PictureProblem::None;
-        width = header.width;
-        height = header.height;
-        if (pngCutShort(width, height, 0, header.rawBytes)) {
+            return check;
+        check.width = header.width;
+        check.height = header.height;
+        if (pngCutShort(check.width, check.height, 0, header.rawBytes)) {
             const qint64 position = device->pos();
             qint64 imageData = 0;
             {
-                DeviceWindow stream(device, entry.dataOffset, held);
+                DeviceWindow stream(
+                    device, entry.dataOffset, qMin(payloadHeld, qint64(entry.dataLength)));
                 imageData = pngImageDataBytes(&stream);
             }
             if (device->pos() != position)
                 device->seek(position);
-            cutShort = pngCutShort(width, height, imageData, header.rawBytes);
+            cutShort = pngCutShort(check.width, check.height, imageData, header.rawBytes);
         }
         break;
     }
     case IconEntry::FormatRaw:
     case IconEntry::FormatRle24:
+        if (entry.width != 0 && entry.height != 0 && entry.depth != 1 && entry.depth != 4
+            && entry.depth != 8 && entry.depth != 32) {
+            check.problem = PictureProblem::UnsupportedDepth;
+            return check;
+        }
+        Q_FALLTHROUGH();
     case IconEntry::FormatArgb:
-        cutShort = needsFilling(entry.width, entry.height) && held < leastPixelBytes(entry);
+        // Pixel pictures are read from the device as far as their pixels reach, so
+        // what counts is what the device holds from the payload on.
+        cutShort = needsFilling(entry.width, entry.height) && payloadHeld < leastPixelBytes(entry);
         break;
     case IconEntry::FormatUnknown:
-        return PictureProblem::None;
+        check.problem = PictureProblem::UnknownFormat;
+        return check;
     }
-    if (width == 0 || height == 0)
-        return PictureProblem::NoPixels;
-    if (exceedsLimit(width, height))
-        return PictureProblem::TooLarge;
-    return cutShort ? PictureProblem::CutShort : PictureProblem::None;
+    if (check.width == 0 || check.height == 0)
+        check.problem = PictureProblem::NoPixels;
+    else if (exceedsLimit(check.width, check.height))
+        check.problem = PictureProblem::TooLarge;
+    else if (cutShort)
+        check.problem = PictureProblem::CutShort;
+    return check;
+}
+
+PictureProblem pictureProblem(QIODevice *device, const IconIndex &index, int n)
+{
+    return checkPicture(device, index, n).problem;
+}
+
+void warnProblem(const PictureCheck &check, const IconEntry &entry)
+{
+    const QByteArray type = osTypeText(entry.ostype);
+    const bool stream
+        = entry.dataFormat == IconEntry::FormatPng || entry.dataFormat == IconEntry::FormatJpeg2000;
+    switch (check.problem) {
+    case PictureProblem::None:
+    case PictureProblem::Jpeg2000Unsupported:
+        break;
+    case PictureProblem::NoPixels:
+        // A stream that declares no pixels is a damaged stream; a block of no pixels
+        // (which no type code gives) makes no picture without a word.
+        if (stream)
+            qCWarning(lcIcns, IcnsWarning::Undecodable, streamFormatName(entry), type.constData());
+        break;
+    case PictureProblem::TooLarge:
+        qCWarning(lcIcns, IcnsWarning::TooLarge, check.width, check.height,
+            MaxImageBytes / (1024 * 1024), type.constData());
+        break;
+    case PictureProblem::CutShort:
+        qCWarning(lcIcns, IcnsWarning::CutShort, check.width, check.height, type.constData());
+        break;
+    case PictureProblem::UnsupportedDepth:
+        qCWarning(lcIcns, IcnsWarning::UnsupportedDepth, entry.depth, type.constData());
+        break;
+    case PictureProblem::UnknownFormat:
+        qCWarning(lcIcns, IcnsWarning::Undecodable, streamFormatName(entry), type.constData());
+        break;
+    }
 }

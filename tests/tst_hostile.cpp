@@ -110,6 +110,56 @@ private slots:
             QVERIFY(!image.isNull());
     }
 
+    void refusedFromTheIndex_data()
+    {
+        QTest::addColumn<uint>("format");
+        QTest::addColumn<uint>("depth");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<QString>("warning");
+
+        // A payload of no known kind must not reach a QImageReader left to guess the
+        // format: it would probe every plugin, this one among them.
+        QTest::newRow("no known kind")
+            << uint(IconEntry::FormatUnknown) << 0u << int(PictureProblem::UnknownFormat)
+            << QStringLiteral("VorlixHandler::read(): Failed, compressed format \"unknown\" is "
+                              "not supported by your Qt library or this file is corrupt. "
+                              "OSType: \"ic08\"");
+        QTest::newRow("2-bit colour")
+            << uint(IconEntry::FormatRaw) << 2u << int(PictureProblem::UnsupportedDepth)
+            << QStringLiteral("VorlixHandler::read(): Failed, unsupported icon bit depth: 2, "
+                              "OSType: \"ic08\"");
+    }
+
+    // Entries that no scan makes, built by hand: they are refused before any decoder
+    // sees a byte, with one warning.
+    void refusedFromTheIndex()
+    {
+        QFETCH(uint, format);
+        QFETCH(uint, depth);
+        QFETCH(int, problem);
+        QFETCH(QString, warning);
+        const QByteArray file = Icns::root({ Icns::block("ic08", Icns::png(256, 256)) });
+        QBuffer buffer;
+        buffer.setData(file);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        IconEntry entry;
+        entry.ostype = osTypeFromBytes("ic08");
+        entry.width = entry.height = 256;
+        entry.depth = depth;
+        entry.flags = IconEntry::HoldsImage;
+        entry.dataFormat = IconEntry::DataFormat(format);
+        entry.dataOffset = 16;
+        entry.dataLength = quint32(file.size() - 16);
+        IconIndex index;
+        index.icons.append(entry);
+        QCOMPARE(int(pictureProblem(&buffer, index, 0)), problem);
+        MessageLog log;
+        QImage image;
+        QVERIFY(readPicture(&buffer, index, 0, &image));
+        QVERIFY(image.isNull());
+        QCOMPARE(log.warnings(), QStringList { warning });
+    }
+
     void initTestCase() { usePluginFromBuildTree(); }
 
     // Each file of tests/crashers once crashed, hung or bloated a reader, or was made to

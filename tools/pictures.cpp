@@ -28,6 +28,10 @@ QString whyUnreadable(PictureProblem problem, const IconEntry &entry)
         return QStringLiteral("cut short");
     case PictureProblem::Jpeg2000Unsupported:
         return QStringLiteral("JPEG 2000 not supported by this build");
+    case PictureProblem::UnsupportedDepth:
+        return QStringLiteral("unsupported depth (%1-bit)").arg(entry.depth);
+    case PictureProblem::UnknownFormat:
+        return QStringLiteral("payload of no known kind");
     case PictureProblem::None:
         break;
     }
