@@ -21,9 +21,10 @@ constexpr qint64 MaxImageBytes = 256 * 1024 * 1024;
 constexpr quint32 MaxUncheckedSide = 1024;
 
 // Whether a picture of this size would take more than MaxImageBytes at 4 bytes a pixel.
+// The sizes come from 32-bit fields: their product is compared without being formed.
 inline bool exceedsLimit(qint64 width, qint64 height)
 {
-    return width * height * 4 > MaxImageBytes;
+    return width > 0 && height > MaxImageBytes / 4 / width;
 }
 
 // Whether a picture of this size is made only when the file holds enough to fill it.
