@@ -10,7 +10,7 @@
 #include "benchsupport.h"
 #include "family.h"
 #include "handlersupport.h"
-#include "runlength.h"
+#include "runlengthencoder.h"
 
 #include <QPainter>
 

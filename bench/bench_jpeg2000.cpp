@@ -17,6 +17,7 @@
 // stream bytes, then load()) side by side.
 
 #include "benchsupport.h"
+#include "buildconfig.h"
 #include "handlersupport.h"
 #include "jpeg2000.h"
 #include "picturelimits.h"
@@ -55,7 +56,7 @@ int main(int argc, char **argv)
         std::printf("jp2-pillow3.icns: no corpus file, skipped\n");
         return 0;
     }
-    if (!haveOpenJpeg()) {
+    if (!DecodesJpeg2000) {
         std::printf("built without OpenJPEG: no JPEG 2000 decoder to measure\n");
         return 0;
     }

@@ -17,6 +17,7 @@
 //    replaces, is measured beside it.
 
 #include "allocationmeter.h"
+#include "decode.h"
 #include "devicewindow.h"
 #include "index.h"
 #include "picture.h"

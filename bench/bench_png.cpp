@@ -20,6 +20,7 @@
 //    declines is read.
 
 #include "benchsupport.h"
+#include "decode.h"
 #include "devicewindow.h"
 #include "index.h"
 #include "picture.h"

@@ -1,10 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The Vorlix authors
 # SPDX-License-Identifier: MIT
 
-# The Qt that the build is for, chosen once: 5 (the default) or 6. Everything else
+# The Qt that the build is for, chosen once: 6 (the default) or 5. Everything else
 # names Qt through the versionless targets Qt::Core, Qt::Gui and Qt::Test, and asks
 # VORLIX_QT_PLUGINS_DIR for the folder where that Qt looks for its plugins.
-set(QT_MAJOR_VERSION 5 CACHE STRING "Major version of Qt to build against: 5 or 6")
+set(QT_MAJOR_VERSION 6 CACHE STRING "Major version of Qt to build against: 5 or 6")
 set_property(CACHE QT_MAJOR_VERSION PROPERTY STRINGS 5 6)
 if(QT_MAJOR_VERSION STREQUAL "5")
     set(VORLIX_QT_MINIMUM 5.12)
@@ -15,7 +15,7 @@ else()
 endif()
 
 set(VORLIX_QT_COMPONENTS Core Gui)
-if(VORLIX_BUILD_TESTS OR VORLIX_BUILD_BENCHMARKS)
+if(BUILD_TESTING OR VORLIX_BUILD_BENCHMARKS)
     list(APPEND VORLIX_QT_COMPONENTS Test)
 endif()
 find_package(Qt${QT_MAJOR_VERSION} ${VORLIX_QT_MINIMUM} REQUIRED COMPONENTS ${VORLIX_QT_COMPONENTS})

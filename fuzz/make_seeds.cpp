@@ -6,7 +6,7 @@
 
 #include "icnsfixture.h"
 #include "jpeg2000encoder.h"
-#include "runlength.h"
+#include "runlengthencoder.h"
 
 #include <QDir>
 #include <QFile>

@@ -25,7 +25,7 @@ dir=build-fuzz
 corpus=${VORLIX_CORPUS_DIR:-../shared/corpus}
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQT_MAJOR_VERSION="${VORLIX_FUZZ_QT:-5}" -DVORLIX_BUILD_FUZZER=ON -DVORLIX_BUILD_TESTS=OFF \
+    -DQT_MAJOR_VERSION="${VORLIX_FUZZ_QT:-5}" -DVORLIX_BUILD_FUZZER=ON -DBUILD_TESTING=OFF \
     -DVORLIX_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target vorlix_fuzz vorlix_fuzz_replay vorlix_fuzz_seeds \
     vorlix_fuzz_png vorlix_fuzz_png_replay vorlix_fuzz_png_seeds vorlix_fuzz_inflate \

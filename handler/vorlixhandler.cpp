@@ -4,6 +4,7 @@
 // The handler: probing, the multi-image interface and the sub-type option; reading
 // and writing go to the format library.
 
+#include "decode.h"
 #include "vorlixhandler_p.h"
 
 #include "family.h"

@@ -26,7 +26,7 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 for qt in 5 6; do
     dir=$out/qt$qt
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQT_MAJOR_VERSION=$qt \
-        -DVORLIX_BUILD_TESTS=OFF -DVORLIX_BUILD_BENCHMARKS=OFF -DVORLIX_PLUGIN_RUNPATH= \
+        -DBUILD_TESTING=OFF -DVORLIX_BUILD_BENCHMARKS=OFF -DVORLIX_PLUGIN_RUNPATH= \
         -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
         -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
     cmake --build "$dir" -j "$jobs"

@@ -7,6 +7,7 @@
 // Helpers shared by the decoding tests: one read with everything it left behind, and
 // entries of any geometry.
 
+#include "decode.h"
 #include "handlersupport.h"
 #include "icnsfixture.h"
 #include "picture.h"

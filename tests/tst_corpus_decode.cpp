@@ -7,6 +7,7 @@
 // file, and then under Qt 6 with VORLIX_REFERENCE_PNG_DIR naming those files: the Qt 6
 // build must give the very same pixels.
 
+#include "buildconfig.h"
 #include "handlersupport.h"
 #include "jpeg2000.h"
 
@@ -204,7 +205,7 @@ private slots:
             const QImage image = reader.read();
             const QStringList warnings = log.warnings();
 
-            if (entry.dataFormat == IconEntry::FormatJpeg2000 && !haveOpenJpeg()) {
+            if (entry.dataFormat == IconEntry::FormatJpeg2000 && !DecodesJpeg2000) {
                 QVERIFY(image.isNull());
                 QCOMPARE(warnings, QStringList { jp2Warning(type) });
                 continue;
@@ -401,7 +402,7 @@ private slots:
                 found = i;
         QVERIFY2(found >= 0, qPrintable(subType));
         if (indexOf(corpusFile(name)).at(found).dataFormat == IconEntry::FormatJpeg2000
-            && !haveOpenJpeg())
+            && !DecodesJpeg2000)
             QSKIP("JPEG 2000 is read through OpenJPEG, which this build lacks");
         const QImage image = reader.read();
         QVERIFY(!image.isNull());
@@ -421,7 +422,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, profileBytes);
-        if (!haveOpenJpeg())
+        if (!DecodesJpeg2000)
             QSKIP("JPEG 2000 is read through OpenJPEG, which this build lacks");
         const QString path = corpusFile(name);
         const QVector<IconEntry> entries = indexOf(path);

@@ -4,6 +4,7 @@
 // Reading one picture: the dispatch and its failures, PNG and JPEG 2000 streams, the
 // colour tables, the 1, 4 and 8-bit pictures and 24-bit colour, raw and run-length.
 
+#include "decode.h"
 #include "decodesupport.h"
 
 #include <QImageReader>

@@ -7,7 +7,8 @@
 #include "family.h"
 #include "handlersupport.h"
 #include "icnsfixture.h"
-#include "runlength.h"
+#include "runlengthdecoder.h"
+#include "runlengthencoder.h"
 
 #include <QColorSpace>
 #include <QImageWriter>

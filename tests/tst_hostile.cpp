@@ -7,6 +7,8 @@
 // refused without being read.
 
 #include "allocationmeter.h"
+#include "buildconfig.h"
+#include "decode.h"
 #include "decodesupport.h"
 #include "jpeg2000.h"
 
@@ -83,7 +85,7 @@ private slots:
         QTest::newRow("a whole PNG stream") << Icns::png(1024, 1024) << int(PictureProblem::None);
         QTest::newRow("JPEG 2000, undecodable")
             << Icns::jp2()
-            << int(haveOpenJpeg() ? PictureProblem::None : PictureProblem::Jpeg2000Unsupported);
+            << int(DecodesJpeg2000 ? PictureProblem::None : PictureProblem::Jpeg2000Unsupported);
     }
 
     // The library says why a picture cannot be made without decoding it, by the rules
@@ -216,7 +218,7 @@ private slots:
             << "picture_and_mask_above_limit.icns" << tooLarge(65520, 65520, "ICON");
         QTest::newRow("PNG declaring 30000x30000")
             << "png_declares_huge_size.icns" << tooLarge(30000, 30000, "ic10");
-        if (haveOpenJpeg()) {
+        if (DecodesJpeg2000) {
             QTest::newRow("JPEG 2000 declaring 100000x100000")
                 << "jp2_declares_huge_size.icns" << tooLarge(100000, 100000, "ic10");
             QTest::newRow("JPEG 2000 declaring 4294967295x4294967294")
@@ -344,7 +346,7 @@ private slots:
                                                   << QStringList { cutShort(1025, 1024, "ic10") };
         // JPEG 2000 (decoded here through OpenJPEG): 1025 x 1024 x 3 samples ask for a
         // stream of at least 3149 bytes, as its header tells.
-        if (haveOpenJpeg()) {
+        if (DecodesJpeg2000) {
             auto jp2 = [](quint32 width, int bytes) {
                 QByteArray stream = Icns::codestreamHeader(width, 1024);
                 stream += Icns::filled(qMax(0, bytes - stream.size()), 0);

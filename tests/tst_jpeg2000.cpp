@@ -6,6 +6,7 @@
 // both forms (JP2 boxes and bare codestreams), compared pixel for pixel with the
 // samples that went in.
 
+#include "decode.h"
 #include "decodesupport.h"
 #include "jpeg2000.h"
 #include "jpeg2000encoder.h"

@@ -4,6 +4,7 @@
 // Masks: which mask entry serves a picture, where its bits lie, and the alpha channel
 // that a classic picture gets from it.
 
+#include "decode.h"
 #include "decodesupport.h"
 
 Q_DECLARE_METATYPE(IconEntry)

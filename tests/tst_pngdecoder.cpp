@@ -6,6 +6,7 @@
 // its plain case must be handed to Qt.
 
 #include "corpuspng.h"
+#include "decode.h"
 #include "decodesupport.h"
 #include "pngcompare.h"
 #include "pngdecoder.h"

@@ -8,7 +8,7 @@
 
 #include "decodesupport.h"
 #include "picker.h"
-#include "runlength.h"
+#include "runlengthencoder.h"
 
 #include <QImageReader>
 
@@ -296,6 +296,21 @@ private slots:
         QTest::newRow("oblong") << Icns::root({ Icns::block("ic07", Icns::png(200, 100, Ic07)) })
                                 << 128 << QSize(128, 64) << uint(Ic07);
     }
+    // The thumbnailers' rule: the library's choice for the size, read through the
+    // plugin, fitted into the size and never enlarged.
+    static QImage thumbnail(QBuffer *buffer, int limit)
+    {
+        IconIndex index;
+        if (!scanIcns(buffer, &index))
+            return {};
+        const int best = ::bestPicture(buffer, index, QSize(limit, limit));
+        QImageReader reader(buffer, "icns");
+        if (best < 0 || !buffer->seek(0) || !reader.jumpToImage(best))
+            return {};
+        const QImage picture = reader.read();
+        return scaledPicture(picture, thumbnailSize(picture.size(), limit));
+    }
+
     void thumbnails()
     {
         QFETCH(QByteArray, file);
@@ -304,7 +319,7 @@ private slots:
         QFETCH(uint, colour);
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly);
-        const QImage image = icnsThumbnail(&buffer, limit);
+        const QImage image = thumbnail(&buffer, limit);
         QCOMPARE(image.size(), size);
         QCOMPARE(hexRgb(middle(image)), hexRgb(colour));
     }
@@ -322,7 +337,7 @@ private slots:
         QBuffer buffer(&file);
         buffer.open(QIODevice::ReadOnly);
         MessageLog log;
-        QVERIFY(icnsThumbnail(&buffer, 128).isNull());
+        QVERIFY(thumbnail(&buffer, 128).isNull());
     }
 };
 

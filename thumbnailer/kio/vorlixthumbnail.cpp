@@ -4,7 +4,8 @@
 // The KDE thumbnailer for Apple icons: a KIO thumbnail plugin (the thumbnail worker
 // that KIO::PreviewJob runs loads it) that gives the picture of the icon that best
 // serves the size asked for, scaled down to it and never up beyond the largest
-// picture, by the same rule as vorlix thumbnail.
+// picture, by the same rule as vorlix thumbnail. The picture is chosen from the file's
+// index and read through the installed image plugin, as every Qt program reads it.
 
 #include "picker.h"
 
@@ -12,6 +13,7 @@
 #include <KPluginFactory>
 
 #include <QFile>
+#include <QImageReader>
 
 class VorlixThumbnailCreator : public KIO::ThumbnailCreator
 {
@@ -29,8 +31,26 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return KIO::ThumbnailResult::fail();
         const QSize target = request.targetSize();
-        const QImage image = icnsThumbnail(&file, qMax(target.width(), target.height()));
+        const QImage image = thumbnail(&file, qMax(target.width(), target.height()));
         return image.isNull() ? KIO::ThumbnailResult::fail() : KIO::ThumbnailResult::pass(image);
+    }
+
+private:
+    static QImage thumbnail(QFile *file, int limit)
+    {
+        if (limit <= 0 || file->peek(4) != "icns")
+            return {};
+        IconIndex index;
+        if (!scanIcns(file, &index))
+            return {};
+        const int best = bestPicture(file, index, QSize(limit, limit));
+        if (best < 0 || !file->seek(0))
+            return {};
+        QImageReader reader(file, "icns");
+        if (!reader.jumpToImage(best))
+            return {};
+        const QImage picture = reader.read();
+        return scaledPicture(picture, thumbnailSize(picture.size(), limit));
     }
 };
 

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImageReader>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,13 +58,20 @@ Preview preview(const QString &path, int side,
     return result;
 }
 
-// The thumbnail the plugin must give: made here by the library, from the same file.
+// The thumbnail the plugin must give: the library's choice for the size, read here
+// through the image plugin from the same file and fitted into the size.
 QImage expectedThumbnail(const QString &path, int side)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    IconIndex index;
+    if (!file.open(QIODevice::ReadOnly) || !scanIcns(&file, &index))
         return {};
-    return icnsThumbnail(&file, side).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImageReader reader(path, "icns");
+    if (!reader.jumpToImage(bestPicture(&file, index, QSize(side, side))))
+        return {};
+    const QImage picture = reader.read();
+    return scaledPicture(picture, thumbnailSize(picture.size(), side))
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QString corpusFile(const char *name)

@@ -5,8 +5,9 @@
 // gives, for QImageReader::size() and imageFormat(). Pixel pictures answer from the
 // index, compressed streams from their own headers.
 
+#include "buildconfig.h"
 #include "devicewindow.h"
-#include "jpeg2000.h"
+#include "jpeg2000header.h"
 #include "picture.h"
 #include "picturelimits.h"
 #include "png.h"
@@ -58,8 +59,6 @@ const char *streamFormatName(const IconEntry &entry)
 
 } // namespace
 
-// Here rather than beside the decoders: what only asks about pictures (the tool)
-// links none of them.
 const IconEntry &maskFor(const IconIndex &index, const IconEntry &icon)
 {
     // An 8-bit mask serves the 24-bit picture of its size, a 1-bit mask the 1, 4 and
@@ -142,7 +141,7 @@ QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n)
     switch (entry.dataFormat) {
     case IconEntry::FormatPng:
     case IconEntry::FormatJpeg2000:
-        if (entry.dataFormat == IconEntry::FormatJpeg2000 && haveOpenJpeg()) {
+        if (entry.dataFormat == IconEntry::FormatJpeg2000 && DecodesJpeg2000) {
             format = jpeg2000Format(jpeg2000Header(device, entry));
         } else {
             // Qt's reader knows what it makes of the stream's header.
@@ -186,7 +185,7 @@ PictureCheck checkPicture(QIODevice *device, const IconIndex &index, int n)
     bool cutShort = false;
     switch (entry.dataFormat) {
     case IconEntry::FormatJpeg2000: {
-        if (!haveOpenJpeg()) {
+        if (!DecodesJpeg2000) {
             check.problem = PictureProblem::Jpeg2000Unsupported;
             return check;
         }

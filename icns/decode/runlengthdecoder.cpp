@@ -1,11 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Vorlix authors
 // SPDX-License-Identifier: MIT
 
-// The run coding shared by the 24-bit and ARGB pictures: the decoder, then the
-// encoder, which makes long stretches of one value repeat runs and the rest literal
-// runs, each run as long as the format allows.
+// Decoding the run coding shared by the 24-bit and ARGB pictures (runlength.h).
 
-#include "runlength.h"
+#include "runlengthdecoder.h"
 
 #include <cstring>
 
@@ -182,52 +180,4 @@ qint64 decodeRunLengthPlanes(const uchar *data, qint64 size, quint32 *pixels, qu
             pixels[p] |= setBits;
     }
     return used;
-}
-
-namespace {
-
-constexpr qsizetype MaxLiteral = 128;
-constexpr qsizetype MinRepeat = 3;
-constexpr qsizetype MaxRepeat = 130;
-
-void appendLiteral(QByteArray *out, const uchar *values, qsizetype count)
-{
-    while (count > 0) {
-        const qsizetype n = qMin(count, MaxLiteral);
-        out->append(char(n - 1));
-        out->append(reinterpret_cast<const char *>(values), int(n));
-        values += n;
-        count -= n;
-    }
-}
-
-} // namespace
-
-void appendRuns(QByteArray *out, const uchar *values, qsizetype count)
-{
-    qsizetype literalStart = 0;
-    qsizetype i = 0;
-    while (i < count) {
-        qsizetype repeat = 1;
-        while (i + repeat < count && repeat < MaxRepeat && values[i + repeat] == values[i])
-            ++repeat;
-        if (repeat < MinRepeat) {
-            ++i;
-            continue;
-        }
-        appendLiteral(out, values + literalStart, i - literalStart);
-        out->append(char(repeat + 125));
-        out->append(char(values[i]));
-        i += repeat;
-        literalStart = i;
-    }
-    appendLiteral(out, values + literalStart, count - literalStart);
-}
-
-QByteArray encodePlanes(const QVector<QByteArray> &planes)
-{
-    QByteArray out;
-    for (const QByteArray &plane : planes)
-        appendRuns(&out, reinterpret_cast<const uchar *>(plane.constData()), plane.size());
-    return out;
 }

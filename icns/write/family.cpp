@@ -8,7 +8,7 @@
 
 #include "png.h"
 
-#include "runlength.h"
+#include "runlengthencoder.h"
 #include "subtype.h"
 #include "typecode.h"
 #include "warnings.h"

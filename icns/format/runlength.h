@@ -16,8 +16,7 @@
 // stops a run that would pass that point there; the bytes of a literal run beyond it
 // begin the next plane.
 
-#include <QByteArray>
-#include <QVector>
+#include <QtGlobal>
 
 // The most bytes that planeCount planes of pixelCount values can take: a plane of
 // one-value literal runs spends two bytes per pixel, every other coding less.
@@ -32,23 +31,5 @@ constexpr qint64 minRunLengthBytes(qint64 pixelCount, int planeCount)
 {
     return (pixelCount + 129) / 130 * 2 * planeCount;
 }
-
-// Decodes planeCount planes, one after the other, from the size bytes at data into
-// pixelCount 32-bit pixel words. Plane k puts each of its values into the byte of the
-// word that starts at bit shifts[k], keeps the word's other bits and sets setBits.
-// Decoding stops once every plane is complete or when the data ends before a run
-// header; a run cut short by the end of the data goes on with zero values, and words
-// that no run reached keep what they held. Returns the number of bytes consumed.
-// When complete is given, it tells whether every plane was filled.
-qint64 decodeRunLengthPlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
-    const int *shifts, int planeCount, quint32 setBits, bool *complete = nullptr);
-
-// Appends the runs of count values to out. Equal values three or more in a row become
-// repeat runs, as long as one run allows; everything else goes into literal runs of
-// up to 128 values.
-void appendRuns(QByteArray *out, const uchar *values, qsizetype count);
-
-// The planes coded one after the other.
-QByteArray encodePlanes(const QVector<QByteArray> &planes);
 
 #endif

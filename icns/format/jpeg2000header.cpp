@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 // JPEG 2000 headers, read by hand: a stream's size and layout are known (and refused
-// where need be) before any codec allocates anything. Apart from the decoder, so that
-// what only looks at streams (the index, the tool) does not pull the codec in.
+// where need be) before any codec allocates anything.
 
-#include "jpeg2000.h"
+#include "jpeg2000header.h"
+
+#include "buildconfig.h"
 #include "typecode.h"
 
 #include <QtEndian>
@@ -225,15 +226,6 @@ Jpeg2000Header readJpeg2000Header(const QByteArray &bytes)
     return header;
 }
 
-bool haveOpenJpeg()
-{
-#ifdef VORLIX_HAVE_OPENJPEG
-    return true;
-#else
-    return false;
-#endif
-}
-
 bool decodableLayout(const Jpeg2000Header &header)
 {
     return header.valid && header.components >= 1 && header.components <= 4 && header.uniform
@@ -243,7 +235,7 @@ bool decodableLayout(const Jpeg2000Header &header)
 
 QImage::Format jpeg2000Format(const Jpeg2000Header &header)
 {
-    if (!haveOpenJpeg() || !decodableLayout(header))
+    if (!DecodesJpeg2000 || !decodableLayout(header))
         return QImage::Format_Invalid;
     return header.components == 1 ? QImage::Format_Grayscale8
         : header.components == 3  ? QImage::Format_RGB32

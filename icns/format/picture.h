@@ -4,7 +4,7 @@
 #ifndef VORLIX_PICTURE_H
 #define VORLIX_PICTURE_H
 
-// The pictures of an index: what each is without decoding it, and decoding it.
+// The pictures of an index: what each is without decoding it.
 
 #include "index.h"
 
@@ -25,12 +25,6 @@ QImage::Format classicFormat(quint32 depth, bool masked);
 // left where it stood.
 QVariant pictureSize(QIODevice *device, const IconIndex &index, int n);
 QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n);
-
-// Decodes picture n, with its mask where it has one. False with *image untouched
-// when there is no such picture or the device cannot get to its payload; otherwise
-// *image is the result, null (with the warning that says why) when it cannot be
-// made. The device is left after the bytes the decoder took.
-bool readPicture(QIODevice *device, const IconIndex &index, int n, QImage *image);
 
 // Why a picture cannot be made, as far as its block, its stream's header and the
 // limits tell without decoding it. None where they find nothing: a decoder may still

@@ -8,7 +8,7 @@
 
 #include "picture.h"
 #include "picturelimits.h"
-#include "runlength.h"
+#include "runlengthdecoder.h"
 
 #include <cstring>
 

@@ -5,6 +5,8 @@
 // decoders (pixels.cpp), PNG and JPEG 2000 streams, and the masks that give classic
 // pictures their transparency.
 
+#include "decode.h"
+#include "buildconfig.h"
 #include "devicewindow.h"
 #include "jpeg2000.h"
 #include "picture.h"
@@ -144,7 +146,7 @@ QImage decodeStream(
     const qint64 payload = dev->pos();
     const qint64 length = qMin<qint64>(entry.dataLength, deviceSize - payload);
     QImage result;
-    if (entry.dataFormat == IconEntry::FormatJpeg2000 && haveOpenJpeg())
+    if (entry.dataFormat == IconEntry::FormatJpeg2000 && DecodesJpeg2000)
         result = decodeJpeg2000Payload(dev, length, check, entry.ostype);
     else if (entry.dataFormat != IconEntry::FormatPng
         || !readPlainPng(dev, payload, length, &result))

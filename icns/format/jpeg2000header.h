@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Vorlix authors
 // SPDX-License-Identifier: MIT
 
-#ifndef VORLIX_JPEG2000_H
-#define VORLIX_JPEG2000_H
+#ifndef VORLIX_JPEG2000HEADER_H
+#define VORLIX_JPEG2000HEADER_H
 
 // JPEG 2000 pictures: a stream in the JP2 box format (the signature box 00 00 00 0C
 // 6A 50 20 20 0D 0A 87 0A first) or a bare codestream (FF 4F FF 51: the start of
@@ -74,20 +74,5 @@ bool decodableLayout(const Jpeg2000Header &header);
 // The format that decodeJpeg2000 gives a stream with this header, or Format_Invalid
 // when it gives none.
 QImage::Format jpeg2000Format(const Jpeg2000Header &header);
-
-// Whether this build decodes JPEG 2000 itself (through OpenJPEG) rather than asking
-// Qt's image plugins.
-bool haveOpenJpeg();
-
-// Decodes a whole stream through OpenJPEG: 4 components (or 2, grey and alpha) as
-// ARGB32, 3 as RGB32, 1 as Grayscale8, samples scaled to 8 bits. An ICC profile that
-// Qt reads becomes the picture's colour space; one it cannot read leaves the picture
-// without. Layouts outside those, enumerated colour spaces other than sRGB or grey,
-// and streams whose decoding would need
-// more than maxBytes of pixels and working memory give a null image; tooLarge tells
-// that last case apart. Null as well in a build without OpenJPEG. threads is the
-// number of the codec's decoding threads; the default picks by the picture's size.
-QImage decodeJpeg2000(
-    const QByteArray &data, qint64 maxBytes, bool *tooLarge = nullptr, int threads = 0);
 
 #endif

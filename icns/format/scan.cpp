@@ -83,10 +83,6 @@ bool holdsBlockChain(QIODevice *dev, qint64 deviceSize, qint64 position, quint32
     return chain;
 }
 
-} // namespace
-
-namespace {
-
 // Whether a binary property list holds an ASCII string ending in "~dark": the asset
 // compiler names the asset of the dark appearance so ("icon_512x512~dark"). A short
 // string is a marker byte 0x5N followed by its N characters, a longer one 0x5F, the
@@ -162,22 +158,6 @@ private:
 };
 
 } // namespace
-
-bool IconEntry::operator==(const IconEntry &other) const
-{
-    return ostype == other.ostype && variant == other.variant && group == other.group
-        && width == other.width && height == other.height && depth == other.depth
-        && flags == other.flags && dataFormat == other.dataFormat && dataLength == other.dataLength
-        && dataOffset == other.dataOffset;
-}
-
-const NestedFamily *IconIndex::family(quint32 type) const
-{
-    for (const NestedFamily &f : families)
-        if (f.type == type)
-            return &f;
-    return nullptr;
-}
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "classify.h"
 
-#include "jpeg2000.h"
+#include "jpeg2000header.h"
 #include "png.h"
 #include "subtype.h"
 #include "typecode.h"

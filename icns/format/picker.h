@@ -40,9 +40,4 @@ QImage scaledPicture(const QImage &picture, const QSize &size);
 // kept, and never larger than the picture itself.
 QSize thumbnailSize(const QSize &picture, int limit);
 
-// A thumbnail of the ICNS file on device of at most limit x limit pixels: the picture
-// that best serves that size, scaled down to fit. Null when the file has no picture
-// that reads.
-QImage icnsThumbnail(QIODevice *device, int limit);
-
 #endif

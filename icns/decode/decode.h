@@ -1,0 +1,21 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+#ifndef VORLIX_DECODE_H
+#define VORLIX_DECODE_H
+
+// Reading the pictures of an index (picture.h tells what each is without decoding it).
+
+#include "index.h"
+
+#include <QImage>
+
+class QIODevice;
+
+// Decodes picture n, with its mask where it has one. False with *image untouched
+// when there is no such picture or the device cannot get to its payload; otherwise
+// *image is the result, null (with the warning that says why) when it cannot be
+// made. The device is left after the bytes the decoder took.
+bool readPicture(QIODevice *device, const IconIndex &index, int n, QImage *image);
+
+#endif
