@@ -113,9 +113,9 @@ void oneStream(const Stream &stream, int rounds)
                 result = reader.read();
                 sink += result.width();
             } },
-        { "decoder alone (decodePlainPng)", prepare(stream.bytes),
+        { "decoder alone (decodeIconPng)", prepare(stream.bytes),
             [&] {
-                decodePlainPng(input, &result);
+                decodeIconPng(input, &result);
                 sink += result.width();
             } },
         { "QImage::fromData", prepare(stream.bytes),
@@ -127,7 +127,7 @@ void oneStream(const Stream &stream, int rounds)
     runSideBySide(contenders, rounds);
     // The pictures must be Qt's, or the figures mean nothing.
     QImage fast;
-    const bool taken = decodePlainPng(stream.bytes, &fast);
+    const bool taken = decodeIconPng(stream.bytes, &fast);
     const QString difference = pngDifference(fast, QImage::fromData(stream.bytes, "png"));
     std::printf("%-52s %4d px %s   plugin / fromData %.3f   decoder / fromData %.3f   "
                 "(fromData %.0f us)%s\n",

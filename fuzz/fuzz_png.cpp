@@ -107,7 +107,7 @@ bool mutateRows(
 void runOne(const QByteArray &input)
 {
     QImage fast;
-    if (!decodePlainPng(input, &fast))
+    if (!decodeIconPng(input, &fast))
         return;
     if (fast.isNull())
         abort(); // a stream taken gives a picture

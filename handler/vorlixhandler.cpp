@@ -63,11 +63,6 @@ bool VorlixHandler::ensureScanned() const
     return m_scanState == Scanned;
 }
 
-const IconIndex *VorlixHandler::index() const
-{
-    return ensureScanned() ? &m_index : nullptr;
-}
-
 bool VorlixHandler::read(QImage *image)
 {
     if (!ensureScanned()) {
@@ -187,16 +182,9 @@ bool VorlixHandler::write(const QImage &image)
         qCWarning(lcIcns, "%s", IcnsWarning::EmptyImage);
         return false;
     }
-    if (!slot) {
-        // The side is the largest power of two not above the smaller side, from 16 to
-        // 1024. Smaller pictures are scaled up too: the type codes promise their size.
-        static const char *const typeBySide[]
-            = { "icp4", "icp5", "icp6", "ic07", "ic08", "ic09", "ic10" };
-        int step = 0;
-        while (step < 6 && 32 << step <= smallerSide)
-            ++step;
-        slot = findSlot(osTypeFromBytes(typeBySide[step]));
-    }
+    // Smaller pictures are scaled up too: the type codes promise their size.
+    if (!slot)
+        slot = slotForSide(smallerSide);
     QImage picture = image;
     if (image.width() != slot->side || image.height() != slot->side)
         picture

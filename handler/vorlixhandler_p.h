@@ -17,12 +17,6 @@
 class VorlixHandler : public QImageIOHandler
 {
 public:
-    enum ScanState {
-        ScanFailed = -1,
-        NotScanned = 0,
-        Scanned = 1,
-    };
-
     VorlixHandler();
     ~VorlixHandler() override;
 
@@ -43,19 +37,14 @@ public:
 
     static bool canRead(QIODevice *device);
 
-    // The index of the device's pictures, made by the first call that needs it. Null
-    // when the device cannot be indexed.
-    const IconIndex *index() const;
-    ScanState scanState() const
-    {
-        return m_scanState;
-    }
-    int currentIndex() const
-    {
-        return m_currentIndex;
-    }
-
 private:
+    enum ScanState {
+        ScanFailed = -1,
+        NotScanned = 0,
+        Scanned = 1,
+    };
+
+    // Makes the index of the device's pictures, the first time one is needed.
     bool ensureScanned() const;
 
     int m_currentIndex = 0;

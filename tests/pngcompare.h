@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Vorlix authors
 // SPDX-License-Identifier: MIT
 
-#ifndef PNGCOMPARE_H
-#define PNGCOMPARE_H
+#ifndef VORLIX_PNGCOMPARE_H
+#define VORLIX_PNGCOMPARE_H
 
 // Compares two decoded pictures field by field, as far as a PNG stream can set them:
 // format, size, pixels, colour table, colour space (and its description under Qt 6),

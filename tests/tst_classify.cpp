@@ -5,6 +5,7 @@
 // of the type code into group letter, depth and mask suffix, the geometry worked out
 // from the payload length, and which of the two lists the entry is filed in.
 
+#include "classify.h"
 #include "handlersupport.h"
 #include "icnsfixture.h"
 
@@ -237,7 +238,7 @@ private slots:
         IconIndex index;
         MessageLog log;
         const BlockHeader header { osTypeFromBytes(type), length };
-        QVERIFY(indexPictureBlock(&buffer, header, 0, 0, &index));
+        QVERIFY(indexPictureBlock(&buffer, buffer.size(), header, 0, 0, &index));
         QCOMPARE(log.warnings(), warnings);
         QCOMPARE(buffer.pos(), qint64(0));
 
@@ -262,11 +263,11 @@ private slots:
         const QByteArray device = Icns::bytes(64) + Icns::bytes(256) + Icns::bytes(256);
         CountingBuffer buffer(device);
         IconIndex index;
-        QVERIFY(indexPictureBlock(&buffer, { osType("ics#"), 72 }, 0, 0, &index));
+        QVERIFY(indexPictureBlock(&buffer, buffer.size(), { osType("ics#"), 72 }, 0, 0, &index));
         buffer.seek(64);
-        QVERIFY(indexPictureBlock(&buffer, { osType("s8mk"), 264 }, 64, osType("tile"), &index));
+        QVERIFY(indexPictureBlock(&buffer, buffer.size(), { osType("s8mk"), 264 }, 64, osType("tile"), &index));
         buffer.seek(320);
-        QVERIFY(indexPictureBlock(&buffer, { osType("ICN#"), 264 }, 320, osType("odrp"), &index));
+        QVERIFY(indexPictureBlock(&buffer, buffer.size(), { osType("ICN#"), 264 }, 320, osType("odrp"), &index));
 
         const auto &icons = index.icons;
         const auto &masks = index.masks;
@@ -332,7 +333,7 @@ private slots:
         MessageLog log;
         const BlockHeader header { osType("ICN#"), 264 };
         QCOMPARE(
-            indexPictureBlock(&buffer, header, payloadPosition, osType("tile"), &index), result);
+            indexPictureBlock(&buffer, buffer.size(), header, payloadPosition, osType("tile"), &index), result);
         QCOMPARE(buffer.seeks, seeks);
         QCOMPARE(buffer.pos(), positionAfter);
         QCOMPARE(log.warnings(), QStringList());

@@ -633,7 +633,7 @@ private slots:
         QImage first, second;
         QVERIFY(h.handler.read(&first));
         QVERIFY(h.handler.read(&second));
-        QCOMPARE(h.handler.currentIndex(), 1);
+        QCOMPARE(h.handler.currentImageNumber(), 1);
         COMPARE_PIXELS(second, first);
         QCOMPARE(second.format(), first.format());
     }

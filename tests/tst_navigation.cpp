@@ -54,10 +54,9 @@ private slots:
         VorlixHandler &handler = h.handler;
         MessageLog log;
 
-        // The first question runs the scan.
-        QCOMPARE(handler.scanState(), VorlixHandler::NotScanned);
+        // The first question runs the scan: until then the device stays untouched.
+        QCOMPARE(h.buffer.pos(), qint64(0));
         QCOMPARE(subType(handler), QByteArray("ic07"));
-        QCOMPARE(handler.scanState(), VorlixHandler::Scanned);
         QCOMPARE(handler.imageCount(), 3);
 
         QVERIFY(handler.jumpToNextImage());
@@ -68,17 +67,17 @@ private slots:
 
         // No wrap-around at the end; refused jumps change nothing.
         QVERIFY(!handler.jumpToNextImage());
-        QCOMPARE(handler.currentIndex(), 2);
+        QCOMPARE(handler.currentImageNumber(), 2);
         QCOMPARE(subType(handler), ZeroCode);
         QVERIFY(!handler.jumpToImage(-1));
         QVERIFY(!handler.jumpToImage(3));
         QVERIFY(!handler.jumpToImage(INT_MAX));
-        QCOMPARE(handler.currentIndex(), 2);
+        QCOMPARE(handler.currentImageNumber(), 2);
 
         QVERIFY(handler.jumpToImage(0));
         QCOMPARE(subType(handler), QByteArray("ic07"));
         QVERIFY(handler.jumpToImage(1));
-        QCOMPARE(handler.currentIndex(), 1);
+        QCOMPARE(handler.currentImageNumber(), 1);
         QCOMPARE(log.warnings(), QStringList());
     }
 
@@ -164,30 +163,30 @@ private slots:
     void nothingToNavigate_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<int>("scanState");
+        QTest::addColumn<bool>("indexed"); // whether the scan succeeded
 
         QTest::newRow("foreign bytes")
-            << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) << int(VorlixHandler::Scanned);
-        QTest::newRow("root only") << root({}) << int(VorlixHandler::Scanned);
+            << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) << true;
+        QTest::newRow("root only") << root({}) << true;
         // The scan fails after the picture is indexed; none of it is served.
         QTest::newRow("failed scan")
             << Icns::rootWithLength(8, { block("ics#", Icns::bytes(64)), QByteArray(8, '\0') })
-            << int(VorlixHandler::ScanFailed);
+            << false;
     }
 
     void nothingToNavigate()
     {
         QFETCH(QByteArray, file);
-        QFETCH(int, scanState);
+        QFETCH(bool, indexed);
 
         BufferHandler h(file);
         MessageLog log; // the scan's own warnings are not the point here
         QCOMPARE(h.handler.imageCount(), 0);
-        QCOMPARE(int(h.handler.scanState()), scanState);
+        QCOMPARE(h.handler.canRead(), indexed);
         QVERIFY(!h.handler.jumpToImage(0));
         QVERIFY(!h.handler.jumpToNextImage());
         QVERIFY(!h.handler.option(QImageIOHandler::SubType).isValid());
-        QCOMPARE(h.handler.currentIndex(), 0);
+        QCOMPARE(h.handler.currentImageNumber(), 0);
     }
 
     // The sub-type, the list of sub-types a picture can be written under, the size, the
@@ -209,7 +208,7 @@ private slots:
             if (answered.contains(option))
                 continue;
             QCOMPARE(h.handler.option(option).isValid(), withoutDevice.contains(option));
-            QCOMPARE(h.handler.scanState(), VorlixHandler::NotScanned);
+            QCOMPARE(h.buffer.pos(), qint64(0)); // the device untouched: no scan
         }
     }
 
@@ -225,7 +224,7 @@ private slots:
 
         // Claimed support starts the scan, but only the options answered have a value.
         QVERIFY(!handler.option(QImageIOHandler::Gamma).isValid());
-        QCOMPARE(handler.scanState(), VorlixHandler::Scanned);
+        QVERIFY(buffer.pos() != 0);
 
         handler.countOverride = 2;
         QVERIFY(handler.jumpToNextImage());

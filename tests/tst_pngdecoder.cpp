@@ -147,7 +147,7 @@ QByteArray profileChunk(const QByteArray &icc, const QByteArray &name = "Display
 QString compareWithQt(const QByteArray &bytes, bool *taken)
 {
     QImage fast;
-    *taken = decodePlainPng(bytes, &fast);
+    *taken = decodeIconPng(bytes, &fast);
     if (!*taken)
         return QString();
     const QImage qt = QImage::fromData(bytes, "png");

@@ -138,7 +138,7 @@ private slots:
         const QVariant format = h.handler.option(QImageIOHandler::ImageFormat);
         h.handler.setOption(QImageIOHandler::ScaledSize, QSize(side, side));
         QCOMPARE(h.handler.option(QImageIOHandler::ScaledSize).toSize(), QSize(side, side));
-        QCOMPARE(::bestPicture(&h.buffer, *h.handler.index(), QSize(side, side)), picture);
+        QCOMPARE(::bestPicture(&h.buffer, indexOf(h.bytes), QSize(side, side)), picture);
 
         MessageLog log;
         QImage image;

@@ -321,8 +321,7 @@ private slots:
         BufferHandler h(file);
         QCOMPARE(h.handler.imageCount(), result ? icons.size() : 0);
         QCOMPARE(log.warnings(), warnings);
-        QCOMPARE(
-            h.handler.scanState(), result ? VorlixHandler::Scanned : VorlixHandler::ScanFailed);
+        QCOMPARE(h.handler.canRead(), result);
     }
 
     // What the handler's own writer produces indexes to its one PNG picture.
@@ -386,7 +385,7 @@ private slots:
 
         MessageLog log;
         QCOMPARE(handler.imageCount(), result ? 1 : 0);
-        QCOMPARE(handler.scanState(), result ? VorlixHandler::Scanned : VorlixHandler::ScanFailed);
+        QCOMPARE(handler.canRead(), result);
         QCOMPARE(log.warnings(), QStringList());
         // A pipe is refused before anything moves it.
         QCOMPARE(buffer.seeksToStart, sequential ? 0 : 1);
@@ -444,7 +443,7 @@ private slots:
             QCOMPARE(buffer.seeksToStart, 1);
             QCOMPARE(log.warnings().count(scanWarning), 1);
         }
-        QCOMPARE(handler.scanState(), scanned ? VorlixHandler::Scanned : VorlixHandler::ScanFailed);
+        QCOMPARE(handler.canRead(), scanned);
     }
 };
 

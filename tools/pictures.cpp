@@ -91,8 +91,7 @@ PictureFile readPictures(
             if (entry.dataFormat == IconEntry::FormatRaw
                 || entry.dataFormat == IconEntry::FormatRle24) {
                 const IconEntry &mask = maskFor(file.index, file.index.icons.at(i));
-                picture.masked
-                    = (mask.flags & IconEntry::HoldsMask) && (mask.depth == 1 || mask.depth == 8);
+                picture.masked = servesAsMask(mask);
                 picture.mask = mask;
             }
         }
@@ -110,17 +109,9 @@ PictureFile readPictures(
 
 namespace {
 
-bool printable(const QByteArray &bytes)
-{
-    for (char c : bytes)
-        if (uchar(c) < 0x20 || uchar(c) > 0x7e)
-            return false;
-    return true;
-}
-
 QString codeText(const QByteArray &code)
 {
-    return printable(code) ? QString::fromLatin1(code) : QString::fromLatin1(code.toHex());
+    return QString::fromLatin1(printableOrHex(code));
 }
 
 } // namespace

@@ -80,7 +80,7 @@ MaskBits readMask(QIODevice *dev, const IconEntry &mask, qint64 deviceSize)
     MaskBits result;
     if (!(mask.flags & IconEntry::HoldsMask))
         return result;
-    if (mask.depth != 1 && mask.depth != 8) {
+    if (!servesAsMask(mask)) {
         qCWarning(lcIcns, IcnsWarning::MaskDepth, mask.depth, osTypeText(mask.ostype).constData());
         return result;
     }
@@ -140,7 +140,7 @@ QImage decodeClassic(
 // icons take the plugin's own PNG decoder (pngdecoder.h), which gives what Qt would
 // give, or OpenJPEG. Afterwards the device stands at the end of those bytes, wherever
 // the decoder stopped.
-QImage decodeStream(
+QImage decodeCompressed(
     QIODevice *dev, const IconEntry &entry, const PictureCheck &check, qint64 deviceSize)
 {
     const qint64 payload = dev->pos();
@@ -149,7 +149,7 @@ QImage decodeStream(
     if (entry.dataFormat == IconEntry::FormatJpeg2000 && DecodesJpeg2000)
         result = decodeJpeg2000Payload(dev, length, check, entry.ostype);
     else if (entry.dataFormat != IconEntry::FormatPng
-        || !readPlainPng(dev, payload, length, &result))
+        || !readIconPng(dev, payload, length, &result))
         result = decodeWithQt(dev, payload, length,
             entry.dataFormat == IconEntry::FormatPng ? "png" : "jp2", entry.ostype);
     if (dev->pos() != payload + length)
@@ -184,7 +184,7 @@ bool readPicture(QIODevice *dev, const IconIndex &index, int n, QImage *image)
         if (stream)
             dev->seek(payload + qMin<qint64>(entry.dataLength, deviceSize - payload));
     } else if (stream) {
-        result = decodeStream(dev, entry, check, deviceSize);
+        result = decodeCompressed(dev, entry, check, deviceSize);
     } else if (entry.dataFormat == IconEntry::FormatArgb) {
         result = decodeArgbImage(dev, entry, deviceSize);
     } else {

@@ -397,7 +397,7 @@ private:
 };
 
 // Decodes the stream of `length` bytes that starts at the device's position.
-bool decodeStream(QIODevice *device, qint64 length, QImage *image)
+bool decodePngStream(QIODevice *device, qint64 length, QImage *image)
 {
     ChunkReader reader(device, length);
     uchar start[33];
@@ -456,20 +456,20 @@ bool decodeStream(QIODevice *device, qint64 length, QImage *image)
 
 } // namespace
 
-bool decodePlainPng(const QByteArray &stream, QImage *image)
+bool decodeIconPng(const QByteArray &stream, QImage *image)
 {
     QBuffer buffer;
     buffer.setData(stream);
     buffer.open(QIODevice::ReadOnly);
-    return readPlainPng(&buffer, 0, stream.size(), image);
+    return readIconPng(&buffer, 0, stream.size(), image);
 }
 
-bool readPlainPng(QIODevice *device, qint64 offset, qint64 length, QImage *image)
+bool readIconPng(QIODevice *device, qint64 offset, qint64 length, QImage *image)
 {
     // The rows are written as ARGB32 words' bytes in little-endian order.
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || (device->pos() != offset && !device->seek(offset)))
         return false;
-    if (decodeStream(device, length, image)) {
+    if (decodePngStream(device, length, image)) {
         // The device ends up where it would after reading the whole stream: bytes
         // after IEND belong to it.
         device->seek(offset + length);

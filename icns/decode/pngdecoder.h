@@ -18,10 +18,10 @@
 
 // Decodes a whole PNG stream held in memory. False leaves *image alone: the stream is
 // Qt's to decode.
-bool decodePlainPng(const QByteArray &stream, QImage *image);
+bool decodeIconPng(const QByteArray &stream, QImage *image);
 
 // Decodes the PNG stream of `length` bytes at `offset` on the device. On false the
 // device stands at `offset` again and *image is left alone.
-bool readPlainPng(QIODevice *device, qint64 offset, qint64 length, QImage *image);
+bool readIconPng(QIODevice *device, qint64 offset, qint64 length, QImage *image);
 
 #endif

@@ -15,7 +15,8 @@ bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 va
     const QByteArray &head, IconIndex *index);
 
 // The same for a block whose head is still on the device, the device's size given;
-// the device is left where it stood. False when it cannot be moved there and back.
+// the device is left where it stood. False when it cannot be moved there and back. A
+// code outside the type-code pattern only warns.
 bool indexPictureBlock(QIODevice *device, qint64 deviceSize, const BlockHeader &header,
     qint64 payloadPosition, quint32 variant, IconIndex *index);
 

@@ -125,10 +125,4 @@ bool scanIcns(QIODevice *device, IconIndex *index);
 // position are those of the walk without the list.
 bool scanIcns(QIODevice *device, IconIndex *index, QVector<BlockRecord> *blocks);
 
-// Classifies one block whose payload starts at payloadPosition into the index, as
-// the walk does, the device left where it stood. False when the device cannot be moved
-// there and back. A code outside the type-code pattern only warns.
-bool indexPictureBlock(QIODevice *device, const BlockHeader &header, qint64 payloadPosition,
-    quint32 variant, IconIndex *index);
-
 #endif

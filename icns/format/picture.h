@@ -11,6 +11,13 @@
 #include <QImage>
 #include <QVariant>
 
+// Whether a block gives a picture its transparency: it holds a mask of 1 or 8 bits a
+// pixel.
+inline bool servesAsMask(const IconEntry &block)
+{
+    return (block.flags & IconEntry::HoldsMask) && (block.depth == 1 || block.depth == 8);
+}
+
 // The mask block that serves a picture: an 8-bit mask of the same size and container
 // for a 24-bit picture, a 1-bit one for the 1, 4 and 8-bit pictures. The picture
 // itself when there is none (a picture and its mask may share one block).

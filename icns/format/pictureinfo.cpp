@@ -93,7 +93,7 @@ namespace {
 bool isMasked(const IconIndex &index, const IconEntry &entry)
 {
     const IconEntry &mask = maskFor(index, entry);
-    return (mask.flags & IconEntry::HoldsMask) && (mask.depth == 1 || mask.depth == 8);
+    return servesAsMask(mask);
 }
 
 } // namespace

@@ -95,7 +95,7 @@ QByteArray essentialPngChunks(const QByteArray &png)
     return QByteArray();
 }
 
-bool isPlainPng(const QByteArray &png, int side)
+bool fitsSlotAsIs(const QByteArray &png, int side)
 {
     if (png.size() < 33 || memcmp(png.constData() + 12, "IHDR", 4) != 0)
         return false;

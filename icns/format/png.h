@@ -37,6 +37,6 @@ QByteArray essentialPngChunks(const QByteArray &png);
 // Whether the stream's header announces a side x side picture of 8-bit samples,
 // truecolour with or without alpha or a palette, not interlaced: a stream that may
 // serve a slot of an icon family as it is.
-bool isPlainPng(const QByteArray &png, int side);
+bool fitsSlotAsIs(const QByteArray &png, int side);
 
 #endif

@@ -31,7 +31,7 @@ bool isVariantContainer(quint32 type)
 // asset compiler names by codes of its own, outside the type-code pattern.
 bool isNestedFamily(quint32 type)
 {
-    return type == osType("slct") || type == osType("sbtp") || type == osType("\xfd\xd9\x2f\xa8");
+    return type == osType("slct") || type == osType("sbtp") || type == DarkFamilyType;
 }
 
 // Metadata blocks: property lists ("info"), a name, the version ("icnV"), a colour
@@ -111,7 +111,7 @@ constexpr qint64 MaxPropertyListBytes = 64 * 1024;
 Appearance appearanceOf(quint32 type)
 {
     switch (type) {
-    case osType("\xfd\xd9\x2f\xa8"):
+    case DarkFamilyType:
         return Appearance::Dark;
     case osType("slct"):
         return Appearance::Selected;
@@ -194,12 +194,6 @@ bool scanIcns(QIODevice *device, IconIndex *index, QVector<BlockRecord> *blocks)
             blocks->append(block);
     }
     return scanned;
-}
-
-bool indexPictureBlock(QIODevice *device, const BlockHeader &header, qint64 payloadPosition,
-    quint32 variant, IconIndex *index)
-{
-    return indexPictureBlock(device, device->size(), header, payloadPosition, variant, index);
 }
 
 bool IndexWalk::walkChain()

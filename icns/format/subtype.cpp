@@ -9,17 +9,6 @@
 
 namespace {
 
-QByteArray fourBytes(quint32 code)
-{
-    return osTypeBytes(code);
-}
-
-// The code of the first four bytes; the caller has checked there are four.
-quint32 fromFourBytes(const QByteArray &bytes)
-{
-    return qFromBigEndian<quint32>(bytes.constData());
-}
-
 bool isPrintable(char c)
 {
     return uchar(c) >= 0x20 && uchar(c) <= 0x7e;
@@ -35,17 +24,21 @@ bool allPrintable(const QByteArray &bytes)
 
 } // namespace
 
+QByteArray printableOrHex(const QByteArray &bytes)
+{
+    return allPrintable(bytes) ? bytes : bytes.toHex();
+}
+
 QByteArray containerText(quint32 container)
 {
-    const QByteArray bytes = fourBytes(container);
-    return allPrintable(bytes) ? bytes : bytes.toHex();
+    return printableOrHex(osTypeBytes(container));
 }
 
 QByteArray joinSubType(quint32 container, quint32 type)
 {
     if (container == 0)
-        return fourBytes(type);
-    return containerText(container) + '-' + fourBytes(type);
+        return osTypeBytes(type);
+    return containerText(container) + '-' + osTypeBytes(type);
 }
 
 bool splitSubType(const QByteArray &subType, quint32 *container, quint32 *type)
@@ -55,25 +48,25 @@ bool splitSubType(const QByteArray &subType, quint32 *container, quint32 *type)
     if (subType.size() == 4) {
         inner = subType;
     } else if (subType.size() == 9 && subType.at(4) == '-' && allPrintable(subType.left(4))) {
-        outer = fromFourBytes(subType.left(4));
+        outer = osTypeFromBytes(subType.left(4));
         inner = subType.mid(5);
     } else if (subType.size() == 13 && subType.at(8) == '-') {
         const QByteArray digits = subType.left(8);
         for (char c : digits)
             if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
                 return false;
-        outer = fromFourBytes(QByteArray::fromHex(digits));
+        outer = osTypeFromBytes(QByteArray::fromHex(digits));
         // Hex stands only for a code that has an unprintable byte.
-        if (allPrintable(fourBytes(outer)))
+        if (allPrintable(osTypeBytes(outer)))
             return false;
         inner = subType.mid(9);
     } else {
         return false;
     }
-    if (subType.size() != 4 && fromFourBytes(inner) == 0)
+    if (subType.size() != 4 && osTypeFromBytes(inner) == 0)
         return false;
     *container = outer;
-    *type = fromFourBytes(inner);
+    *type = osTypeFromBytes(inner);
     return true;
 }
 

@@ -18,6 +18,10 @@ QByteArray joinSubType(quint32 container, quint32 type);
 // The container's part of a sub-type, as above.
 QByteArray containerText(quint32 container);
 
+// Bytes as they are where every one is printable ASCII, else in lower-case hex: how
+// sub-types spell codes.
+QByteArray printableOrHex(const QByteArray &bytes);
+
 // The reverse of joinSubType: false for a text that is no sub-type.
 bool splitSubType(const QByteArray &subType, quint32 *container, quint32 *type);
 

@@ -16,6 +16,10 @@ constexpr quint32 osType(const char (&code)[5])
         | quint32(quint8(code[2])) << 8 | quint32(quint8(code[3]));
 }
 
+// The block that holds the dark appearance of today's app icons, a nested family
+// whose code is outside the type-code pattern.
+constexpr quint32 DarkFamilyType = osType("\xfd\xd9\x2f\xa8");
+
 // The four bytes of a type code, most significant first; zero bytes are kept.
 QByteArray osTypeBytes(quint32 code);
 

@@ -119,7 +119,7 @@ QVector<QByteArray> planes(const QImage &argb, std::initializer_list<int> shifts
 // The picture's pixels and the colour space they are meant in (a PNG stream keeps it as
 // its profile, so that a picture drawn for a wide-gamut display stays as drawn). The
 // source's text and resolution stay out: equal pictures give equal bytes.
-QImage plainPixels(const QImage &image, QImage::Format format)
+QImage withoutMetadata(const QImage &image, QImage::Format format)
 {
     const QImage converted = image.convertToFormat(format);
     QImage plain(converted.size(), format);
@@ -161,7 +161,7 @@ QByteArray withoutResolution(const QByteArray &png, bool srgb)
 // the 459-byte profile Qt would embed; other colour spaces keep their profile.
 QByteArray pngPayload(const QImage &argb)
 {
-    QImage picture = isOpaque(argb) ? plainPixels(argb, QImage::Format_RGB32) : argb;
+    QImage picture = isOpaque(argb) ? withoutMetadata(argb, QImage::Format_RGB32) : argb;
     const bool srgb = picture.colorSpace() == QColorSpace(QColorSpace::SRgb);
     if (srgb)
         picture.setColorSpace(QColorSpace());
@@ -217,6 +217,17 @@ const QVector<FamilySlot> &classicSlots()
     return list;
 }
 
+const FamilySlot *slotForSide(int side)
+{
+    static const quint32 bySide[]
+        = { osType("icp4"), osType("icp5"), osType("icp6"), osType("ic07"), osType("ic08"),
+              osType("ic09"), osType("ic10") };
+    int step = 0;
+    while (step < 6 && 32 << step <= side)
+        ++step;
+    return findSlot(bySide[step]);
+}
+
 const FamilySlot *findSlot(quint32 type)
 {
     for (const FamilySlot &slot : allSlots())
@@ -251,7 +262,7 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture, const char *call
         return {};
     }
 
-    const QImage argb = plainPixels(picture.image, QImage::Format_ARGB32);
+    const QImage argb = withoutMetadata(picture.image, QImage::Format_ARGB32);
     switch (slot->payload) {
     case FamilySlot::Argb:
         return { block(slot->type, "ARGB" + encodePlanes(planes(argb, { 24, 16, 8, 0 }))) };
@@ -267,7 +278,7 @@ QVector<QByteArray> pictureBlocks(const FamilyPicture &picture, const char *call
     // A stream offered for the slot goes in as it is where it is no larger: equal
     // pictures still give equal bytes, as its inessential chunks are left out.
     const QByteArray offered
-        = isPlainPng(picture.png, slot->side) ? essentialPngChunks(picture.png) : QByteArray();
+        = fitsSlotAsIs(picture.png, slot->side) ? essentialPngChunks(picture.png) : QByteArray();
     if (!offered.isEmpty() && (png.isEmpty() || offered.size() <= png.size()))
         png = offered;
     if (png.isEmpty()) {

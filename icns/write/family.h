@@ -40,12 +40,14 @@ const QVector<FamilySlot> &classicSlots();
 // "icp4", "icp5" and "icp6" (16, 32 and 64 pixels). Null for any other type.
 const FamilySlot *findSlot(quint32 type);
 
+// The slot of a picture written alone, under no type asked for: the PNG slot of the
+// largest power of two from 16 to 1024 not above `side` ("icp4" to "icp6" up to 64
+// pixels, "ic07" to "ic10" above); 16 for smaller pictures, which are scaled up.
+const FamilySlot *slotForSide(int side);
+
 // The type codes a picture can be written under by name: the ten app-icon slots and
 // "icp4" to "icp6".
 QList<QByteArray> writableTypes();
-
-// The type code of the block that holds the dark pictures of an app icon.
-constexpr quint32 DarkFamilyType = 0xfdd92fa8;
 
 struct FamilyPicture
 {
