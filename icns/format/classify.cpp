@@ -71,6 +71,60 @@ quint32 rle24Side(quint32 group)
     return 0;
 }
 
+// A payload of raw or run-length coded pixels, which says nothing of itself: its
+// depth comes from the type code, its side and layout from its length (or, for
+// 24-bit colour, from the group letter).
+void classifyPixelData(IconEntry *entry, const TypeCodeParts &parts)
+{
+    if (parts.hasDepth)
+        entry->depth = parts.depth;
+    if (entry->depth == 0)
+        entry->depth = 1;
+
+    // Uncompressed pixel data is recognised by its length: a whole square of
+    // pixels is one picture, two such squares a picture followed by its mask.
+    const double bytesPerPixel = entry->depth * 0.125;
+    const double pixels = double(entry->dataLength) / bytesPerPixel;
+    const double side1 = std::sqrt(pixels);
+    const double side2 = std::sqrt(pixels * 0.5);
+    const int rounded1 = qRound(side1);
+    const int rounded2 = qRound(side2);
+
+    // A 32-bit picture of a known group has its side fixed: it is uncompressed only
+    // when the payload holds exactly that square at four bytes a pixel, and run-length
+    // coded at that side otherwise, whatever square its length happens to make.
+    const quint32 fixedSide = entry->depth == 32 && !parts.hasMask ? rle24Side(entry->group) : 0;
+    if (fixedSide != 0) {
+        entry->width = entry->height = fixedSide;
+        entry->dataFormat = entry->dataLength == fixedSide * fixedSide * 4 ? IconEntry::FormatRaw
+                                                                           : IconEntry::FormatRle24;
+        entry->flags = IconEntry::HoldsImage;
+    } else if (qualifies(side1, rounded1)) {
+        entry->width = entry->height = quint32(rounded1);
+        entry->dataFormat = IconEntry::FormatRaw;
+        entry->flags = parts.hasMask ? IconEntry::HoldsMask : IconEntry::HoldsImage;
+    } else if (qualifies(side2, rounded2)) {
+        entry->width = entry->height = quint32(rounded2);
+        entry->dataFormat = IconEntry::FormatRaw;
+        entry->flags = IconEntry::HoldsImage | IconEntry::HoldsMask;
+    } else if (entry->group == 'm') {
+        // The mini icons are 16 x 12, alone or followed by their mask.
+        entry->width = 16;
+        entry->height = 12;
+        entry->dataFormat = IconEntry::FormatRaw;
+        entry->flags = entry->dataLength == 48 * entry->depth
+            ? IconEntry::HoldsImage | IconEntry::HoldsMask
+            : IconEntry::HoldsImage;
+    } else if (entry->depth == 32) {
+        // Run-length coded 24-bit colour: the side follows from the group letter.
+        entry->width = entry->height = rle24Side(entry->group);
+        if (entry->width == 0)
+            qCWarning(lcIcns, IcnsWarning::UnknownGroup32, osTypeText(entry->ostype).constData());
+        entry->dataFormat = IconEntry::FormatRle24;
+        entry->flags = parts.hasMask ? IconEntry::HoldsMask : IconEntry::HoldsImage;
+    }
+}
+
 } // namespace
 
 bool indexPictureBlock(QIODevice *dev, qint64 deviceSize, const BlockHeader &header,
@@ -124,7 +178,6 @@ bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 va
     const TypeCodeParts parts = splitTypeCode(header.ostype);
     if (!parts.matched)
         return false; // refused, with its warning, by acceptsTypeCode() before
-    const bool hasMaskSuffix = parts.hasMask;
     entry.group = parts.group;
 
     if (entry.dataFormat == IconEntry::FormatArgb) {
@@ -135,55 +188,7 @@ bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 va
             return false;
         }
     } else if (entry.dataFormat == IconEntry::FormatUnknown) {
-        if (parts.hasDepth)
-            entry.depth = parts.depth;
-        if (entry.depth == 0)
-            entry.depth = 1;
-
-        // Uncompressed pixel data is recognised by its length: a whole square of
-        // pixels is one picture, two such squares a picture followed by its mask.
-        const double bytesPerPixel = entry.depth * 0.125;
-        const double pixels = double(entry.dataLength) / bytesPerPixel;
-        const double side1 = std::sqrt(pixels);
-        const double side2 = std::sqrt(pixels * 0.5);
-        const int rounded1 = qRound(side1);
-        const int rounded2 = qRound(side2);
-
-        // A 32-bit picture of a known group has its side fixed: it is uncompressed only
-        // when the payload holds exactly that square at four bytes a pixel, and run-length
-        // coded at that side otherwise, whatever square its length happens to make.
-        const quint32 fixedSide = entry.depth == 32 && !hasMaskSuffix ? rle24Side(entry.group) : 0;
-        if (fixedSide != 0) {
-            entry.width = entry.height = fixedSide;
-            entry.dataFormat = entry.dataLength == fixedSide * fixedSide * 4
-                ? IconEntry::FormatRaw
-                : IconEntry::FormatRle24;
-            entry.flags = IconEntry::HoldsImage;
-        } else if (qualifies(side1, rounded1)) {
-            entry.width = entry.height = quint32(rounded1);
-            entry.dataFormat = IconEntry::FormatRaw;
-            entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
-        } else if (qualifies(side2, rounded2)) {
-            entry.width = entry.height = quint32(rounded2);
-            entry.dataFormat = IconEntry::FormatRaw;
-            entry.flags = IconEntry::HoldsImage | IconEntry::HoldsMask;
-        } else if (entry.group == 'm') {
-            // The mini icons are 16 x 12, alone or followed by their mask.
-            entry.width = 16;
-            entry.height = 12;
-            entry.dataFormat = IconEntry::FormatRaw;
-            entry.flags = entry.dataLength == 48 * entry.depth
-                ? IconEntry::HoldsImage | IconEntry::HoldsMask
-                : IconEntry::HoldsImage;
-        } else if (entry.depth == 32) {
-            // Run-length coded 24-bit colour: the side follows from the group letter.
-            entry.width = entry.height = rle24Side(entry.group);
-            if (entry.width == 0)
-                qCWarning(
-                    lcIcns, IcnsWarning::UnknownGroup32, osTypeText(header.ostype).constData());
-            entry.dataFormat = IconEntry::FormatRle24;
-            entry.flags = hasMaskSuffix ? IconEntry::HoldsMask : IconEntry::HoldsImage;
-        }
+        classifyPixelData(&entry, parts);
     }
 
     if (entry.flags & IconEntry::HoldsMask)

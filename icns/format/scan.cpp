@@ -134,6 +134,7 @@ public:
     bool walkChain();
 
 private:
+    bool walkTopLevelBlock(const BlockHeader &header, qint64 payloadPosition);
     bool walkTableOfContents(
         const BlockHeader &header, qint64 blockEnd, qint64 expectedEnd, bool *done);
     bool walkContainer(const BlockHeader &container, qint64 blockEnd, bool nested);
@@ -157,9 +158,6 @@ private:
     bool m_tableSeen = false;
 };
 
-} // namespace
-
-namespace {
 
 bool scanBlocks(QIODevice *device, IconIndex *index, QMap<qint64, BlockRecord> *blocks)
 {
@@ -199,7 +197,6 @@ bool scanIcns(QIODevice *device, IconIndex *index, QVector<BlockRecord> *blocks)
 bool IndexWalk::walkChain()
 {
     BlockReader &reader = m_reader;
-    QIODevice *dev = reader.device();
     qint64 expectedEnd = reader.size();
 
     for (;;) {
@@ -252,37 +249,48 @@ bool IndexWalk::walkChain()
             continue;
         }
 
-        if (isVariantContainer(header.ostype)) {
-            record(header, payloadPosition - 8, 0, BlockRecord::VariantContainer);
-            if (!walkContainer(header, blockEnd, false))
-                return false;
-            continue;
-        }
-
-        const bool nested = isNestedFamily(header.ostype)
-            || (!matchesTypeCodePattern(header.ostype) && reader.sync()
-                && holdsBlockChain(dev, reader.size(), payloadPosition, payloadLength));
-        if (nested) {
-            record(header, payloadPosition - 8, 0, BlockRecord::NestedFamily);
-            if (!walkContainer(header, blockEnd, true))
-                return false;
-            continue;
-        }
-
-        if (isMetadata(header.ostype)) {
-            record(header, payloadPosition - 8, 0, BlockRecord::Metadata);
-            reader.skipPayload(payloadLength);
-            continue;
-        }
-
-        if (!(m_tableSeen && m_indexedOffsets.contains(payloadPosition))) {
-            const int icons = m_index->icons.size(), masks = m_index->masks.size();
-            if (!reader.sync() || !indexBlock(header, payloadPosition, 0))
-                return false;
-            record(header, payloadPosition - 8, 0, roleFrom(icons, masks));
-        }
-        reader.skipPayload(payloadLength);
+        if (!walkTopLevelBlock(header, payloadPosition))
+            return false;
     }
+}
+
+// One top-level block besides the root's header and the table of contents: a variant
+// container or a nested family, which the walk goes into; metadata, passed over; a
+// picture or mask block, indexed unless the table of contents listed it already.
+// Afterwards the reader stands after the block.
+bool IndexWalk::walkTopLevelBlock(const BlockHeader &header, qint64 payloadPosition)
+{
+    BlockReader &reader = m_reader;
+    const quint32 payloadLength = header.length - 8;
+    const qint64 blockEnd = payloadPosition + payloadLength;
+
+    if (isVariantContainer(header.ostype)) {
+        record(header, payloadPosition - 8, 0, BlockRecord::VariantContainer);
+        return walkContainer(header, blockEnd, false);
+    }
+
+    const bool nested = isNestedFamily(header.ostype)
+        || (!matchesTypeCodePattern(header.ostype) && reader.sync()
+            && holdsBlockChain(reader.device(), reader.size(), payloadPosition, payloadLength));
+    if (nested) {
+        record(header, payloadPosition - 8, 0, BlockRecord::NestedFamily);
+        return walkContainer(header, blockEnd, true);
+    }
+
+    if (isMetadata(header.ostype)) {
+        record(header, payloadPosition - 8, 0, BlockRecord::Metadata);
+        reader.skipPayload(payloadLength);
+        return true;
+    }
+
+    if (!(m_tableSeen && m_indexedOffsets.contains(payloadPosition))) {
+        const int icons = m_index->icons.size(), masks = m_index->masks.size();
+        if (!reader.sync() || !indexBlock(header, payloadPosition, 0))
+            return false;
+        record(header, payloadPosition - 8, 0, roleFrom(icons, masks));
+    }
+    reader.skipPayload(payloadLength);
+    return true;
 }
 
 // The table of contents at the start of the root's payload. Each entry describes one
