@@ -193,13 +193,32 @@ private slots:
         QCOMPARE(r.position, qint64(file.size()));
     }
 
-    void palette2And16()
+    void fewColours_data()
     {
-        QCOMPARE(palette2(), (QVector<QRgb> { White, Black }));
-        QCOMPARE(palette16(),
-            (QVector<QRgb> { 0xffffffff, 0xfffcf305, 0xffff6402, 0xffdd0806, 0xfff20884, 0xff4600a5,
-                0xff0000d4, 0xff02abea, 0xff1fb714, 0xff006411, 0xff562c05, 0xff90713a, 0xffc0c0c0,
-                0xff808080, 0xff404040, 0xff000000 }));
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<uint>("argb");
+        // Apple's 16-colour table, read from pictures of one index each: the high
+        // nibble is the left pixel, the low one the right.
+        const uint colours16[] = { 0xffffffff, 0xfffcf305, 0xffff6402, 0xffdd0806, 0xfff20884,
+            0xff4600a5, 0xff0000d4, 0xff02abea, 0xff1fb714, 0xff006411, 0xff562c05, 0xff90713a,
+            0xffc0c0c0, 0xff808080, 0xff404040, 0xff000000 };
+        for (int i = 0; i < 16; ++i)
+            QTest::addRow("4-bit %d", i)
+                << Icns::root({ Icns::block("icl4", QByteArray(512, char(i << 4 | i))) })
+                << colours16[i];
+        QTest::newRow("1-bit 0") << Icns::root({ Icns::block("ICON", QByteArray(128, '\0')) })
+                                 << uint(White);
+        QTest::newRow("1-bit 1") << Icns::root({ Icns::block("ICON", QByteArray(128, '\xff')) })
+                                 << uint(Black);
+    }
+    void fewColours()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(uint, argb);
+        const ReadResult r = readPicture(file);
+        QVERIFY(r.ok);
+        QCOMPARE(hexRgb(r.image.pixel(0, 0)), hexRgb(argb));
+        QCOMPARE(hexRgb(r.image.pixel(31, 31)), hexRgb(argb));
     }
 
     void palette256_data()

@@ -392,6 +392,40 @@ private slots:
         QCOMPARE(r.warnings, QStringList { compressedWarning("it32") });
     }
 
+    // Why OpenJPEG failed is debug output of the plugin's category: silent by
+    // default, there for whoever turns the category's debug messages on.
+    void codecErrorsAsDebugOutput()
+    {
+        Jpeg2000Encoder::Encoding e;
+        e.boxes = false;
+        const QByteArray stream = Jpeg2000Encoder::encode(e);
+        // A damaged marker in the main header.
+        QByteArray damaged = stream;
+        damaged[damaged.indexOf(QByteArray::fromHex("ff52")) + 1] = char(0x99);
+        const QByteArray file = Icns::root({ Icns::block("ic07", damaged) });
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                if (type == QtDebugMsg && qstrcmp(context.category, "vorlix.icns") == 0)
+                    messages.append(text);
+            });
+        const auto read = [&file] {
+            BufferHandler h(file);
+            QImage image;
+            QVERIFY(!h.handler.read(&image));
+        };
+        read();
+        QCOMPARE(messages, QStringList());
+        QLoggingCategory::setFilterRules(QStringLiteral("vorlix.icns.debug=true"));
+        read();
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QVERIFY(!messages.isEmpty());
+        for (const QString &message : qAsConst(messages))
+            QVERIFY2(message.startsWith(QLatin1String("OpenJPEG: ")), qPrintable(message));
+    }
+
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // A 1024 x 512 colour picture is 2 MiB in Qt: a Qt 6 program's allocation limit of
     // 1 MB refuses it, with Qt's own warning first, before the codec decodes anything.

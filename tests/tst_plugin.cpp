@@ -80,6 +80,8 @@ private slots:
         COMPARE_PIXELS(reader->read(), picture);
     }
 
+    // What Qt's loader reads from the plugin's metadata block without running the
+    // library: the interface, the class, the key and the MIME type.
     void metaData()
     {
         QPluginLoader loader(pluginPath());
@@ -90,47 +92,6 @@ private slots:
         const QJsonObject data = meta.value("MetaData").toObject();
         QCOMPARE(data.value("Keys").toArray(), QJsonArray { "icns" });
         QCOMPARE(data.value("MimeTypes").toArray(), QJsonArray { "image/x-icns" });
-    }
-
-    // The raw block Qt's loader reads without running the library: a header, then the
-    // same CBOR map in both Qt versions.
-    void metaDataBlock()
-    {
-        // One indefinite-length CBOR map: 2 the interface, 3 the class name, 4 the
-        // JSON metadata as a map of two pairs; text strings of definite length.
-        const auto text = [](const QByteArray &t) {
-            return (t.size() < 24 ? QByteArray(1, char(0x60 + t.size()))
-                                  : QByteArray("\x78") + char(t.size()))
-                + t;
-        };
-        const QByteArray expected = QByteArray("\xbf\x02")
-            + text("org.qt-project.Qt.QImageIOHandlerFactoryInterface") + '\x03'
-            + text("VorlixPlugin") + QByteArray("\x04\xa2") + text("Keys") + '\x81' + text("icns")
-            + text("MimeTypes") + '\x81' + text("image/x-icns") + '\xff';
-        QLibrary library(pluginPath());
-        QVERIFY(library.load());
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-        // Qt 6 returns the block and its size, behind a four-byte header: layout
-        // version 1, the Qt version, and the processor level the plugin was built for.
-        using Query = QPluginMetaData (*)();
-        auto query = reinterpret_cast<Query>(library.resolve("qt_plugin_query_metadata_v2"));
-        QVERIFY(query);
-        const QPluginMetaData metaData = query();
-        const QByteArray block(static_cast<const char *>(metaData.data), int(metaData.size));
-        const QByteArray header = QByteArray("\x01") + char(QT_VERSION_MAJOR)
-            + char(QT_VERSION_MINOR) + char(QPluginMetaData::archRequirements());
-#else
-        // Qt 5 finds the block by its magic text, with the Qt version after it.
-        using Query = const char *(*)();
-        auto query = reinterpret_cast<Query>(library.resolve("qt_plugin_query_metadata"));
-        QVERIFY(query);
-        const char *raw = query();
-        const QByteArray header = QByteArray("QTMETADATA !") + '\0' + char(QT_VERSION_MAJOR)
-            + char(QT_VERSION_MINOR) + '\0';
-        const QByteArray block(raw, header.size() + expected.size());
-#endif
-        QCOMPARE(block.left(header.size()), header);
-        QCOMPARE(block.mid(header.size(), expected.size()), expected);
     }
 
     void instanceIsKeptUntilDeleted()

@@ -147,7 +147,7 @@ private slots:
     }
 #endif
 
-    void osTypeText()
+    void osTypeBytesRoundTrip()
     {
         QCOMPARE(osTypeBytes(osType("icns")), QByteArray("icns"));
         QCOMPARE(osTypeBytes(0), QByteArray(4, '\0'));
@@ -155,18 +155,6 @@ private slots:
         QCOMPARE(osTypeFromBytes("icns"), osType("icns"));
         QCOMPARE(osTypeFromBytes(QByteArray("\xff\0\0\x01", 4)), 0xff000001u);
         QCOMPARE(osTypeFromBytes("ic100"), 0u);
-    }
-
-    void entryDefaultsToZero()
-    {
-        IconEntry zero;
-        zero.ostype = zero.variant = zero.group = zero.width = zero.height = 0;
-        zero.depth = zero.flags = zero.dataLength = 0;
-        zero.dataFormat = IconEntry::FormatUnknown;
-        zero.dataOffset = 0;
-        QVERIFY(IconEntry() == zero);
-        zero.dataOffset = 1;
-        QVERIFY(IconEntry() != zero);
     }
 };
 

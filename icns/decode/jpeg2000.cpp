@@ -7,6 +7,7 @@
 
 #include "jpeg2000.h"
 #include "picturelimits.h"
+#include "warnings.h"
 
 #include <QtEndian>
 
@@ -65,9 +66,16 @@ OPJ_BOOL seekBytes(OPJ_OFF_T position, void *userData)
     return OPJ_TRUE;
 }
 
-// The codec's messages are not for the user: a stream it cannot decode ends in the
-// handler's own warning.
+// The codec's informative messages are not for the user, and a stream it cannot
+// decode ends in the handler's own warning; its errors and warnings say why, for
+// whoever turns on the category's debug output (QT_LOGGING_RULES="vorlix.icns.debug=true").
 void ignoreMessage(const char *, void *) { }
+
+void debugMessage(const char *message, void *)
+{
+    // OpenJPEG ends its messages with a line break.
+    qCDebug(lcIcns, "OpenJPEG: %s", QByteArray(message).trimmed().constData());
+}
 
 // OpenJPEG holds its coding parameters per tile and per component from the moment it
 // reads the main header, a few kilobytes each; this much is allowed for every one.
@@ -211,8 +219,8 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
     if (!c.codec || !c.stream)
         return QImage();
     opj_set_info_handler(c.codec, ignoreMessage, nullptr);
-    opj_set_warning_handler(c.codec, ignoreMessage, nullptr);
-    opj_set_error_handler(c.codec, ignoreMessage, nullptr);
+    opj_set_warning_handler(c.codec, debugMessage, nullptr);
+    opj_set_error_handler(c.codec, debugMessage, nullptr);
     opj_stream_set_user_data(c.stream, &source, nullptr);
     opj_stream_set_user_data_length(c.stream, OPJ_UINT64(source.size));
     opj_stream_set_read_function(c.stream, readBytes);
