@@ -14,20 +14,24 @@
 #include "subtype.h"
 #include "warnings.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <QImageReader>
 
 namespace {
 
-// The first bytes of a payload, the device left where it stood.
+// The first bytes of a payload, the device left where it stood. No more is asked
+// than the device holds: a read makes room for all it is asked for, and a length
+// field may claim nearly 4 GiB.
 QByteArray payloadStart(QIODevice *device, const IconEntry &entry, qint64 count)
 {
     const qint64 position = device->pos();
-    const qint64 start = qMin(entry.dataOffset, device->size());
+    const qint64 size = device->size();
+    const qint64 start = qMin(entry.dataOffset, size);
     QByteArray bytes;
     if (device->pos() == start || device->seek(start))
-        bytes = device->read(qMin<qint64>(count, entry.dataLength));
+        bytes = device->read(std::min({ count, qint64(entry.dataLength), size - start }));
     if (device->pos() != position)
         device->seek(position);
     return bytes;

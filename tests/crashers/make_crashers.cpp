@@ -63,6 +63,12 @@ QVector<Crasher> crashers()
         // wraps to almost 4 GiB: only the bytes present may be read.
         { "png_length_wrapped",
             root({ block("TOC ", header("ic08", 4)), block("ic08", pngHeader(16, 16)) }) },
+        // The same for a JPEG 2000 stream with no codestream, whose header is looked for
+        // in the payload's first bytes, then in the whole payload: no more than the file
+        // holds may be asked for.
+        { "jp2_length_wrapped",
+            root({ block("TOC ", header("ic09", 4)),
+                block("ic09", hex("0000000C6A5020200D0A870A") + zeros(4200)) }) },
         // A PNG declaring 30000 x 30000 pixels, far above the picture limit.
         { "png_declares_huge_size", root({ block("ic10", pngHeader(30000, 30000)) }) },
         // JPEG 2000 headers declaring a picture far above the limit (bare codestream), and
