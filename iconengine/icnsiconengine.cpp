@@ -67,6 +67,25 @@ QPixmap generated(const QPixmap &normal, QIcon::Mode mode, QIcon::State state)
     return pixmap;
 }
 
+// A picture in the premultiplied form that a pixmap keeps, converted in place. Qt's
+// own conversion copies the picture, and hands one as large as an icon's to the
+// threads of its pool, whose waking takes longer than the work.
+void premultiply(QImage *image)
+{
+    if (image->format() != QImage::Format_ARGB32)
+        return;
+    const int width = image->width(), height = image->height();
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image->scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uint alpha = qAlpha(line[x]);
+            if (alpha != 255)
+                line[x] = alpha == 0 ? 0 : qPremultiply(line[x]);
+        }
+    }
+    image->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
 
 bool IcnsIconEngine::setFile(const QString &path)
@@ -81,6 +100,8 @@ bool IcnsIconEngine::setFile(const QString &path)
     m_drawn.clear();
     // A file that cannot be indexed gives no picture; the scan has said why, once.
     m_indexed = scanIcns(&file, &m_index);
+    if (m_indexed)
+        learnSizes(&file);
     return true;
 }
 
@@ -136,16 +157,13 @@ bool IcnsIconEngine::openFile(QFile *file) const
     return m_indexed && file->open(QIODevice::ReadOnly);
 }
 
-bool IcnsIconEngine::learnSizes(QIODevice *device) const
+// The sizes of the pictures, as the index and the streams' headers give them.
+void IcnsIconEngine::learnSizes(QIODevice *device)
 {
-    if (m_sizes.size() == m_index.icons.size())
-        return true;
-    QVector<QSize> sizes(m_index.icons.size());
-    for (int i = 0; i < sizes.size(); ++i)
+    m_sizes = QVector<QSize>(m_index.icons.size());
+    for (int i = 0; i < m_sizes.size(); ++i)
         if (pictureFormat(device, m_index, i).isValid())
-            sizes[i] = pictureSize(device, m_index, i).toSize();
-    m_sizes = sizes;
-    return true;
+            m_sizes[i] = pictureSize(device, m_index, i).toSize();
 }
 
 // The picker over the pictures of one look: they are handed to it as if they lay at
@@ -222,6 +240,7 @@ QPixmap IcnsIconEngine::drawn(QIODevice *device, int picture, const QSize &size)
         m_failed.insert(picture);
         return {};
     }
+    premultiply(&image);
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     m_drawn.prepend({ picture, size, pixmap });
     if (m_drawn.size() > DrawnKept)
@@ -294,7 +313,7 @@ QSize IcnsIconEngine::actualSize(const QSize &size, QIcon::Mode mode, QIcon::Sta
     if (addedFor(size, mode, state))
         return size;
     QFile file;
-    if (openFile(&file) && learnSizes(&file)) {
+    if (openFile(&file)) {
         const int n = choose(&file, mode, size);
         if (n >= 0)
             return drawnSize(n, size);
@@ -314,7 +333,7 @@ QPixmap IcnsIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State
             return generated(added->pixmap, mode, state);
     }
     QFile file;
-    if (openFile(&file) && learnSizes(&file)) {
+    if (openFile(&file)) {
         // A picture that the plugin cannot read is passed over for the next best.
         for (int n = choose(&file, mode, size); n >= 0; n = choose(&file, mode, size)) {
             const QPixmap pixmap = drawn(&file, n, drawnSize(n, size));
@@ -415,8 +434,7 @@ QList<QSize> IcnsIconEngine::sizesFor(QIcon::Mode mode, QIcon::State state) cons
     const Look look = mode == QIcon::Normal ? Look::Plain
         : mode == QIcon::Selected           ? Look::Selected
                                             : Look::Other;
-    QFile file;
-    if (state == QIcon::Off && look != Look::Other && openFile(&file) && learnSizes(&file)) {
+    if (state == QIcon::Off && look != Look::Other) {
         for (int i = 0; i < m_index.icons.size(); ++i) {
             const QSize &size = m_sizes.at(i);
             if (lookOf(i) == look && !m_failed.contains(i) && size.isValid() && !size.isEmpty()

@@ -80,7 +80,7 @@ private:
     Look lookOf(int picture) const;
     bool hasLook(Look look) const;
     bool openFile(QFile *file) const;
-    bool learnSizes(QIODevice *device) const;
+    void learnSizes(QIODevice *device);
     int pick(QIODevice *device, Look look, const QSize &wanted) const;
     int choose(QIODevice *device, QIcon::Mode mode, const QSize &wanted) const;
     bool reaches(int picture, const QSize &wanted) const;
@@ -93,7 +93,7 @@ private:
     QString m_path; // absolute; empty when the icon has no icon file
     bool m_indexed = false; // the file's index is read
     IconIndex m_index;
-    mutable QVector<QSize> m_sizes; // of the pictures, from the index and the streams' headers
+    QVector<QSize> m_sizes; // of the pictures, from the index and the streams' headers
     QSet<int> m_failed; // pictures the plugin could not read: asked for once only
     QVector<Added> m_added;
     QVector<Drawn> m_drawn; // the latest first

@@ -1,0 +1,174 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+// QIcon over .icns files: the icon engine against Qt's own engine over the image
+// plugin alone, which reads every picture of the file before it draws one.
+//
+//   ./bench/bench_icon
+//
+// 1. A fresh QIcon(file).pixmap(48) and .pixmap(256), side by side, for files of each
+//    class (classic, PNG, JPEG 2000). Qt's own engine reads a copy of the file under a
+//    name without the .icns suffix, for which QIcon asks no engine plugin.
+// 2. The peak memory of one such icon, made and drawn once, against the pictures it
+//    drew: the picture read and the pixmap made from it.
+// 3. One pixmap() of a file of ten pictures against reading the one picture it draws
+//    through QImageReader: the time, and the peak memory beyond the picture.
+
+#include "allocationmeter.h"
+#include "benchsupport.h"
+#include "picker.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const char *const Files[] = {
+    "classic-python-idle.icns",
+    "classic-transmission-2007.icns",
+    "modern-basiliskii-2020.icns",
+    "odd-maskFirst-transmission-2021.icns",
+    "modern-doughnut-2017.icns",
+    "jp2-pillow3.icns",
+    "jp2-nv-2011.icns",
+    "jp2-tk-2012.icns",
+};
+
+QString corpusFile(const char *name)
+{
+    return QStringLiteral(VORLIX_CORPUS_DIR "/") + QLatin1String(name);
+}
+
+// The picture the engine reads for `extent`, and its size in bytes as read.
+int chosenPicture(const QString &path, int extent, qint64 *bytes)
+{
+    QFile file(path);
+    IconIndex index;
+    if (!file.open(QIODevice::ReadOnly) || !scanIcns(&file, &index))
+        return -1;
+    const int n = bestPicture(&file, index, QSize(extent, extent));
+    QImageReader reader(path, "icns");
+    *bytes = reader.jumpToImage(n) ? qint64(reader.size().width()) * reader.size().height() * 4 : 0;
+    return n;
+}
+
+void sideBySide(const QString &path, const QString &qtCopy, const char *name, int extent)
+{
+    QVector<Contender> contenders = {
+        { "icon engine", [] { QPixmapCache::clear(); }, [&] { QIcon(path).pixmap(extent); } },
+        { "Qt's engine over the image plugin", [] { QPixmapCache::clear(); },
+            [&] { QIcon(qtCopy).pixmap(extent); } },
+    };
+    runSideBySide(contenders, 15, 3);
+    const QByteArray title = QByteArray(name) + ", pixmap(" + QByteArray::number(extent) + ")";
+    printContenders(title.constData(), contenders);
+    std::printf("  the engine %.1f x faster\n",
+        medianMicroseconds(contenders.at(1)) / medianMicroseconds(contenders.at(0)));
+}
+
+void memoryOfOneIcon(const QString &path, const char *name, int extent)
+{
+    qint64 picture = 0;
+    if (chosenPicture(path, extent, &picture) < 0)
+        return;
+    size_t peak = 0;
+    QSize drawnSize;
+    {
+        AllocationMeter meter;
+        QIcon icon(path);
+        drawnSize = icon.pixmap(extent).size();
+        peak = meter.peak();
+    }
+    const qint64 drawn = qint64(drawnSize.width()) * drawnSize.height() * 4;
+    std::printf("  %-40s pixmap(%d): peak %zu bytes = picture %lld + pixmap %lld + %.1f KiB\n",
+        name, extent, peak, picture,
+        drawnSize == QSize(extent, extent) && picture == drawn ? 0 : drawn,
+        (qint64(peak) - picture - (picture == drawn ? 0 : drawn)) / 1024.0);
+}
+
+void onePictureOfTen(const char *name, int extent)
+{
+    const QString path = corpusFile(name);
+    qint64 picture = 0;
+    const int n = chosenPicture(path, extent, &picture);
+    if (n < 0)
+        return;
+    QImageReader count(path, "icns");
+    std::printf(
+        "%s (%d pictures), pixmap(%d) draws picture %d\n", name, count.imageCount(), extent, n);
+    QIcon icon;
+    QVector<Contender> contenders = {
+        { "pixmap() of a fresh icon", [&] { icon = QIcon(path); }, [&] { icon.pixmap(extent); } },
+        { "QImageReader: jumpToImage() and read()", nullptr,
+            [&] {
+                QImageReader reader(path, "icns");
+                reader.jumpToImage(n);
+                reader.read();
+            } },
+    };
+    runSideBySide(contenders, 31, 5);
+    printContenders("  time", contenders);
+    std::printf("  pixmap() takes %.2f x the read\n",
+        medianMicroseconds(contenders.at(0)) / medianMicroseconds(contenders.at(1)));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        QIcon fresh(path);
+        size_t iconPeak = 0, readerPeak = 0;
+        {
+            AllocationMeter meter;
+            fresh.pixmap(extent);
+            iconPeak = meter.peak();
+        }
+        {
+            AllocationMeter meter;
+            QImageReader reader(path, "icns");
+            reader.jumpToImage(n);
+            const QImage image = reader.read();
+            readerPeak = meter.peak();
+        }
+        if (pass == 0)
+            continue;
+        std::printf("  peak of pixmap(): %zu bytes = the picture (%lld) + %.1f KiB\n", iconPeak,
+            picture, (qint64(iconPeak) - picture) / 1024.0);
+        std::printf("  peak of the read: %zu bytes = the picture + %.1f KiB\n", readerPeak,
+            (qint64(readerPeak) - picture) / 1024.0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QStringLiteral(VORLIX_PLUGIN_ROOT));
+    QTemporaryDir copies;
+    for (const char *name : Files) {
+        const QString path = corpusFile(name);
+        const QString qtCopy = copies.filePath(QLatin1String(name) + QLatin1String(".qt"));
+        if (!QFile::copy(path, qtCopy)) {
+            std::printf("%s: no corpus file, skipped\n", name);
+            continue;
+        }
+        for (const int extent : { 48, 256 })
+            sideBySide(path, qtCopy, name, extent);
+    }
+
+    if (AllocationMeter::available()) {
+        std::printf("peak memory of one icon, made and drawn once\n");
+        for (const char *name : Files)
+            for (const int extent : { 48, 256 })
+                if (QFile::exists(corpusFile(name)))
+                    memoryOfOneIcon(corpusFile(name), name, extent);
+    }
+    onePictureOfTen("odd-maskFirst-transmission-2021.icns", 256);
+    return 0;
+}
