@@ -25,6 +25,9 @@ VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-t
 VORLIX_KDE_PACKAGES=(libkf5kio-dev kio-extras)
 # The benchmarks read side by side with gdk-pixbuf where it is there (bench_compare).
 VORLIX_BENCH_PACKAGES=(libgdk-pixbuf-2.0-dev)
+# A QListWidget shows an icon file's desktop icon on a virtual X server (xvfb-run,
+# which runs xauth).
+VORLIX_DESKTOP_PACKAGES=(xvfb xauth)
 # Every file of the tree states its licence; reuse checks that.
 VORLIX_LINT_PACKAGES=(reuse)
 # The sanitizer runs and the fuzzer build with clang and its fuzzer runtime.
