@@ -112,6 +112,11 @@ JPEG 2000 pictures (through OpenJPEG), the run-length coded ARGB pictures
 of today's files, and the classic 1, 4, 8 and 24-bit pictures with their
 masks. Damaged and hostile files fail cleanly with a warning.
 
+Its icon engine gives QIcon the file's own structure: an icon decodes only
+the picture drawn for the size asked, in the light appearance unless the
+application's palette is dark, and the selected rendition where the file
+has one.
+
 This package holds the plugin for Qt ${QT_MAJOR_VERSION}. The vorlix package has a
 command-line tool that lists, extracts and writes icon files.")
 

@@ -52,6 +52,8 @@ done
 for qt in 5 6; do
     grep -qx "${plugins[$qt]}/imageformats/libvorlix.so" "$work/$qt.files" ||
         fail "Qt $qt package: no plugin at ${plugins[$qt]}/imageformats"
+    grep -qx "${plugins[$qt]}/iconengines/libvorlixicns.so" "$work/$qt.files" ||
+        fail "Qt $qt package: no icon engine at ${plugins[$qt]}/iconengines"
 done
 for path in /usr/bin/vorlix /usr/share/man/man1/vorlix.1.gz /usr/share/thumbnailers/vorlix.thumbnailer; do
     grep -qx "$path" "$work/tool.files" || fail "tool package: no $path"
@@ -93,6 +95,7 @@ for key in 5 6 tool kio; do
     dpkg -x "${deb[$key]}" "$root"
 done
 for binary in "$root${plugins[5]}/imageformats/libvorlix.so" "$root${plugins[6]}/imageformats/libvorlix.so" \
+    "$root${plugins[5]}/iconengines/libvorlixicns.so" "$root${plugins[6]}/iconengines/libvorlixicns.so" \
     "$root/usr/bin/vorlix" "$root${plugins[5]}/kf5/thumbcreator/vorlixthumbnail.so"; do
     file -b "$binary" | grep -q ', stripped' || fail "$binary is not stripped"
     readelf -d "$binary" | grep -qE '\((RPATH|RUNPATH)\)' && fail "$binary has a run path"
@@ -126,6 +129,22 @@ for qt in 5 6; do
         cat "$work/qt$qt.out"
     fi
 done
+
+# QIcon draws an icon file through the unpacked icon engine: the 48 px picture of
+# the file, streamed under the engine's key.
+if [ -f "$corpus/modern-basiliskii-2020.icns" ]; then
+    for qt in 5 6; do
+        probe=$work/probe-qt$qt
+        if ! QT_PLUGIN_PATH=$root${plugins[$qt]} QT_DEBUG_PLUGINS=1 "$probe/iconpixmap" \
+            "$corpus/modern-basiliskii-2020.icns" 48 >"$work/icon-qt$qt.out" 2>"$work/icon-qt$qt.log"; then
+            fail "Qt $qt icon: $(grep iconpixmap: "$work/icon-qt$qt.log")"
+        elif ! grep 'loaded library' "$work/icon-qt$qt.log" | grep -q "\"$root${plugins[$qt]}/iconengines/libvorlixicns.so\""; then
+            fail "Qt $qt program did not load the unpacked icon engine"
+        else
+            grep -qx "icon icns 48x48" "$work/icon-qt$qt.out" || fail "Qt $qt icon: $(cat "$work/icon-qt$qt.out")"
+        fi
+    done
+fi
 
 # The unpacked tool finds the plugin beside itself, with nothing set, and reads what
 # both programs wrote.
