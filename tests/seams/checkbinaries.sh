@@ -2,12 +2,12 @@
 # SPDX-FileCopyrightText: 2026 The Vorlix authors
 # SPDX-License-Identifier: MIT
 # Checks in the built binaries that each program holds only the libraries it may:
-#   checkbinaries.sh DECODE.a WRITE.a TOOL [THUMBNAILER]
+#   checkbinaries.sh DECODE.a WRITE.a TOOL ICONENGINE [THUMBNAILER]
 # The tool holds no function of the decode library and needs neither OpenJPEG nor
-# libdeflate; the KDE thumbnailer holds no function of the decode or the writing
-# library and needs neither of the two either.
+# libdeflate; the icon engine and the KDE thumbnailer hold no function of the decode
+# or the writing library and need neither of the two either.
 set -euo pipefail
-decode=$1 write=$2 tool=$3 thumbnailer=${4:-}
+decode=$1 write=$2 tool=$3 iconengine=$4 thumbnailer=${5:-}
 
 # The functions a static library defines (strong text symbols: inline functions of
 # Qt's headers are weak and may be in every binary).
@@ -40,10 +40,13 @@ needsNone() { # binary, library names...
 
 holdsNone "$tool" decode "$decodeFunctions"
 needsNone "$tool" libopenjp2 libdeflate
+holdsNone "$iconengine" decode "$decodeFunctions"
+holdsNone "$iconengine" writing "$writeFunctions"
+needsNone "$iconengine" libopenjp2 libdeflate
 if [ -n "$thumbnailer" ]; then
     holdsNone "$thumbnailer" decode "$decodeFunctions"
     holdsNone "$thumbnailer" writing "$writeFunctions"
     needsNone "$thumbnailer" libopenjp2 libdeflate
 fi
-[ $failed -eq 0 ] && echo "the tool and the thumbnailer hold no decoder"
+[ $failed -eq 0 ] && echo "the tool, the icon engine and the thumbnailer hold no decoder"
 exit $failed
