@@ -46,8 +46,8 @@ QString corpusFile(const char *name)
     return QStringLiteral(VORLIX_CORPUS_DIR "/") + QLatin1String(name);
 }
 
-// The picture the engine reads for `extent`, and its size in bytes as read.
-int chosenPicture(const QString &path, int extent, qint64 *bytes)
+// The picture the engine reads for `extent`, and its size.
+int chosenPicture(const QString &path, int extent, QSize *size)
 {
     QFile file(path);
     IconIndex index;
@@ -55,8 +55,13 @@ int chosenPicture(const QString &path, int extent, qint64 *bytes)
         return -1;
     const int n = bestPicture(&file, index, QSize(extent, extent));
     QImageReader reader(path, "icns");
-    *bytes = reader.jumpToImage(n) ? qint64(reader.size().width()) * reader.size().height() * 4 : 0;
+    *size = reader.jumpToImage(n) ? reader.size() : QSize();
     return n;
+}
+
+qint64 bytesOf(const QSize &size)
+{
+    return qint64(size.width()) * size.height() * 4;
 }
 
 void sideBySide(const QString &path, const QString &qtCopy, const char *name, int extent)
@@ -73,33 +78,34 @@ void sideBySide(const QString &path, const QString &qtCopy, const char *name, in
         medianMicroseconds(contenders.at(1)) / medianMicroseconds(contenders.at(0)));
 }
 
+// The pictures an icon draws: the one read, and the pixmap scaled from it where it
+// is larger than the size asked.
 void memoryOfOneIcon(const QString &path, const char *name, int extent)
 {
-    qint64 picture = 0;
+    QSize picture;
     if (chosenPicture(path, extent, &picture) < 0)
         return;
     size_t peak = 0;
-    QSize drawnSize;
+    QSize drawn;
     {
         AllocationMeter meter;
         QIcon icon(path);
-        drawnSize = icon.pixmap(extent).size();
+        drawn = icon.pixmap(extent).size();
         peak = meter.peak();
     }
-    const qint64 drawn = qint64(drawnSize.width()) * drawnSize.height() * 4;
-    std::printf("  %-40s pixmap(%d): peak %zu bytes = picture %lld + pixmap %lld + %.1f KiB\n",
-        name, extent, peak, picture,
-        drawnSize == QSize(extent, extent) && picture == drawn ? 0 : drawn,
-        (qint64(peak) - picture - (picture == drawn ? 0 : drawn)) / 1024.0);
+    const qint64 pictures = bytesOf(picture) + (drawn != picture ? bytesOf(drawn) : 0);
+    std::printf("  %-38s pixmap(%d): peak %zu bytes = the pictures drawn (%lld) + %.1f KiB\n", name,
+        extent, peak, pictures, (qint64(peak) - pictures) / 1024.0);
 }
 
 void onePictureOfTen(const char *name, int extent)
 {
     const QString path = corpusFile(name);
-    qint64 picture = 0;
-    const int n = chosenPicture(path, extent, &picture);
+    QSize size;
+    const int n = chosenPicture(path, extent, &size);
     if (n < 0)
         return;
+    const qint64 picture = bytesOf(size);
     QImageReader count(path, "icns");
     std::printf(
         "%s (%d pictures), pixmap(%d) draws picture %d\n", name, count.imageCount(), extent, n);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -171,6 +172,7 @@ private slots:
     void availableSizes();
     void appearance_data();
     void appearance();
+    void paintAtRatio();
     void addedPixmaps();
     void streaming();
     void noIcon_data();
@@ -325,6 +327,27 @@ void IconEngineTest::appearance()
         = generatedFrom(drawnFrom(pictureOf(path, picture), device), QIcon::Mode(generatedMode));
     const QImage actual = premultiplied(QIcon(path).pixmap(device, QIcon::Mode(mode)).toImage());
     COMPARE_PIXELS(actual, expected);
+}
+
+// Painted on a device of ratio 2, a 32 px icon draws the picture for 64 device pixels
+// (the 128 px one, scaled down), pixel for pixel.
+void IconEngineTest::paintAtRatio()
+{
+    // Qt 5 paints icons for the device's pixels only when the application asks so; Qt 6
+    // always does.
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
+    const QString path = write(QStringLiteral("family.icns"), handMadeFamily());
+    QImage device(64, 64, QImage::Format_ARGB32_Premultiplied);
+    device.fill(Qt::transparent);
+    device.setDevicePixelRatio(2);
+    {
+        QPainter painter(&device);
+        QIcon(path).paint(&painter, QRect(0, 0, 32, 32));
+    }
+    device.setDevicePixelRatio(1);
+    COMPARE_PIXELS(device, drawnFrom(pictureOf(path, 1), QSize(64, 64)));
 }
 
 // What the program adds wins for its size and mode; the file serves the others.
