@@ -117,12 +117,13 @@ void IcnsIconEngine::addImagesOf(
     }
 }
 
+// The file has a plain picture that this build can read, as far as is known.
 bool IcnsIconEngine::usable() const
 {
     if (!m_indexed)
         return false;
     for (int i = 0; i < m_index.icons.size(); ++i)
-        if (lookOf(i) == Look::Plain && !m_failed.contains(i))
+        if (lookOf(i) == Look::Plain && !m_failed.contains(i) && m_sizes.at(i).isValid())
             return true;
     return false;
 }

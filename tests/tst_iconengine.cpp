@@ -410,6 +410,9 @@ void IconEngineTest::noIcon_data()
     QTest::newRow("text") << write(QStringLiteral("text.icns"), "not an icon at all")
                           << QStringList();
     QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing.icns")) << QStringList();
+    QTest::newRow("only a variant") << write(QStringLiteral("variant.icns"),
+        Icns::root({ Icns::container("odrp", { Icns::block("ic07", Icns::png(128, 128)) }) }))
+                                    << QStringList();
     // The root says 16 bytes, the file has 12.
     IconIndex index;
     QBuffer buffer;
