@@ -10,6 +10,8 @@
 #include "picturelimits.h"
 #include "runlengthdecoder.h"
 
+#include <QVarLengthArray>
+
 #include <cstring>
 
 namespace {
@@ -55,6 +57,20 @@ QVector<QRgb> makePalette256()
     return table;
 }
 
+// The colour indices of one row whose bits start at a byte, a byte each.
+void rowIndices(const uchar *bytes, int depth, int width, uchar *indices)
+{
+    if (depth == 8) {
+        memcpy(indices, bytes, size_t(width));
+    } else if (depth == 4) {
+        for (int x = 0; x < width; ++x)
+            indices[x] = (bytes[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
+    } else {
+        for (int x = 0; x < width; ++x)
+            indices[x] = (bytes[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+}
+
 } // namespace
 
 // 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
@@ -85,12 +101,43 @@ QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBit
         return (bytes[bit >> 3] >> (8 - depth - int(bit & 7))) & valueMask;
     };
     const QRgb *colours = table.constData();
+    // A row whose bits are all there and start at a byte (all rows, in the sizes that
+    // the classic types have) goes through a row of indices and a row of alphas, and
+    // a colour table without alpha.
+    QRgb opaque[256];
+    for (int i = 0; i < table.size(); ++i)
+        opaque[i] = colours[i] & 0x00ffffffu;
+    QVarLengthArray<uchar, 256> indices(width);
+    QVarLengthArray<uchar, 256> alphas(width);
+    uchar *const lines = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
     for (int y = 0; y < image.height(); ++y) {
         const qint64 first = qint64(y) * width;
         const int inData = int(qBound(qint64(0), known - first, qint64(width)));
-        uchar *line = image.scanLine(y);
+        uchar *line = lines + y * bytesPerLine;
+        const qint64 firstBit = first * depth;
+        if (inData == width && firstBit % 8 == 0) {
+            const uchar *row = bytes + firstBit / 8;
+            if (format == QImage::Format_Mono) {
+                // The bits as they are, those after the last pixel cleared.
+                const int rowBytes = (width + 7) / 8;
+                memcpy(line, row, size_t(rowBytes));
+                if (width % 8)
+                    line[rowBytes - 1] &= uchar(0xff00 >> (width % 8));
+                memset(line + rowBytes, 0, size_t(bytesPerLine - rowBytes));
+            } else if (format == QImage::Format_ARGB32) {
+                rowIndices(row, depth, width, indices.data());
+                mask.alphaRow(first, width, alphas.data());
+                auto *argb = reinterpret_cast<QRgb *>(line);
+                for (int x = 0; x < width; ++x)
+                    argb[x] = opaque[indices[x]] | quint32(alphas[x]) << 24;
+            } else {
+                rowIndices(row, depth, width, line);
+            }
+            continue;
+        }
         if (format == QImage::Format_Mono) {
-            memset(line, 0, size_t(image.bytesPerLine()));
+            memset(line, 0, size_t(bytesPerLine));
             for (int x = 0; x < inData; ++x)
                 if (indexAt(first + x))
                     line[x >> 3] |= 0x80 >> (x & 7);

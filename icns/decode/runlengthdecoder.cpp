@@ -53,24 +53,94 @@ struct PlaneCursor
     quint32 left = 0; // pixels left in the run
 };
 
-template <int Planes, int S0, int S1, int S2, int S3>
-void emitStretch(quint32 *out, quint32 count, quint32 keep, quint32 setBits, const PlaneCursor &c0,
-    const PlaneCursor &c1, const PlaneCursor &c2, const PlaneCursor &c3)
+// Room after every row of values for a run's last 16 bytes.
+constexpr int RowSlack = 16;
+
+// A run's count values into `to`: literal values (step 1) from `from` on, or the
+// value at `from` repeated (step 0). Runs of up to 16 values, most of them, are
+// copied 16 bytes at once where `to` has the room (RowSlack) and the data holds 16
+// bytes from `from` on, before `end`.
+inline void copyRun(uchar *to, const uchar *from, quint32 count, quint32 step, const uchar *end)
 {
+    if (step && count <= 16 && end - from >= 16) {
+        memcpy(to, from, 16);
+    } else if (!step && count <= 16) {
+        memset(to, *from, 16);
+    } else if (step) {
+        memcpy(to, from, count);
+    } else {
+        memset(to, *from, count);
+    }
+}
+
+// The plane's next count values into `to`, a run's worth at a time; `at` is the
+// plane's pixel there. A run stops where the plane ends; `end` is the data's.
+void takeValues(
+    PlaneCursor &c, uchar *to, quint32 count, quint32 at, quint32 pixelCount, const uchar *end)
+{
+    while (count > 0) {
+        if (c.left == 0) {
+            const quint32 header = *c.next++;
+            const quint32 run = header < 0x80 ? header + 1 : header - 125;
+            c.left = qMin(run, pixelCount - at);
+            c.values = c.next;
+            c.step = header < 0x80 ? 1 : 0;
+            c.next += header < 0x80 ? c.left : 1;
+        }
+        const quint32 piece = qMin(c.left, count);
+        copyRun(to, c.values, piece, c.step, end);
+        c.values += piece * c.step;
+        c.left -= piece;
+        to += piece;
+        count -= piece;
+        at += piece;
+    }
+}
+
+template <int Planes, int S0, int S1, int S2, int S3>
+void weave(quint32 *out, quint32 count, quint32 keep, quint32 setBits, const uchar *values,
+    qsizetype planeBytes)
+{
+    const uchar *v0 = values;
+    const uchar *v1 = values + planeBytes;
+    const uchar *v2 = values + 2 * planeBytes;
+    const uchar *v3 = values + 3 * planeBytes;
     for (quint32 i = 0; i < count; ++i) {
-        quint32 word = (out[i] & keep) | setBits | quint32(c0.values[i * c0.step]) << S0
-            | quint32(c1.values[i * c1.step]) << S1 | quint32(c2.values[i * c2.step]) << S2;
+        quint32 word = (out[i] & keep) | setBits | quint32(v0[i]) << S0 | quint32(v1[i]) << S1
+            | quint32(v2[i]) << S2;
         if (Planes == 4)
-            word |= quint32(c3.values[i * c3.step]) << S3;
+            word |= quint32(v3[i]) << S3;
         out[i] = word;
     }
 }
 
-// Decodes whole planes side by side, so that every pixel word is written once: in
-// each stretch where no plane's run changes, the pixels take one value or the next
-// literal value from each plane.
-void decodeSideBySide(const uchar *data, const qint64 *starts, quint32 *pixels, quint32 pixelCount,
-    const int *shifts, int planeCount, quint32 setBits)
+// Weaves count values of each plane, planeBytes apart, into the pixel words.
+void weaveWords(quint32 *out, quint32 count, quint32 keep, quint32 setBits, const uchar *values,
+    qsizetype planeBytes, const int *shifts, int planeCount)
+{
+    // The two layouts the pictures use get loops of their own, with the shifts known.
+    if (planeCount == 3 && shifts[0] == 16 && shifts[1] == 8 && shifts[2] == 0) {
+        weave<3, 16, 8, 0, 0>(out, count, keep, setBits, values, planeBytes);
+    } else if (planeCount == 4 && shifts[0] == 24 && shifts[1] == 16 && shifts[2] == 8
+        && shifts[3] == 0) {
+        weave<4, 24, 16, 8, 0>(out, count, keep, setBits, values, planeBytes);
+    } else {
+        for (quint32 i = 0; i < count; ++i) {
+            quint32 word = (out[i] & keep) | setBits;
+            for (int k = 0; k < planeCount; ++k)
+                word |= quint32(values[k * planeBytes + i]) << shifts[k];
+            out[i] = word;
+        }
+    }
+}
+
+constexpr quint32 Stretch = 2048;
+
+// Decodes whole planes side by side, so that every pixel word is written once: a
+// stretch of pixels at a time, each plane's values are copied out of its runs into a
+// row of bytes of its own, and the rows are then woven into the pixel words.
+void decodeSideBySide(const uchar *data, qint64 size, const qint64 *starts, quint32 *pixels,
+    quint32 pixelCount, const int *shifts, int planeCount, quint32 setBits)
 {
     PlaneCursor cursors[4];
     quint32 keep = 0xffffffffu;
@@ -78,47 +148,69 @@ void decodeSideBySide(const uchar *data, const qint64 *starts, quint32 *pixels, 
         cursors[k].next = data + starts[k];
         keep &= ~(0xffu << shifts[k]);
     }
-    // The two layouts the pictures use get loops of their own, with the shifts known.
-    const bool rgb = planeCount == 3 && shifts[0] == 16 && shifts[1] == 8 && shifts[2] == 0;
-    const bool argb
-        = planeCount == 4 && shifts[0] == 24 && shifts[1] == 16 && shifts[2] == 8 && shifts[3] == 0;
-    quint32 p = 0;
-    while (p < pixelCount) {
-        quint32 stretch = pixelCount - p;
-        for (int k = 0; k < planeCount; ++k) {
-            PlaneCursor &c = cursors[k];
-            if (c.left == 0) {
-                const quint32 header = *c.next++;
-                const quint32 count = header < 0x80 ? header + 1 : header - 125;
-                c.left = qMin(count, pixelCount - p);
-                c.values = c.next;
-                c.step = header < 0x80 ? 1 : 0;
-                c.next += header < 0x80 ? c.left : 1;
-            }
-            stretch = qMin(stretch, c.left);
-        }
-        quint32 *out = pixels + p;
-        const PlaneCursor &c0 = cursors[0];
-        const PlaneCursor &c1 = cursors[1];
-        const PlaneCursor &c2 = cursors[2];
-        const PlaneCursor &c3 = cursors[planeCount - 1];
-        if (rgb)
-            emitStretch<3, 16, 8, 0, 0>(out, stretch, keep, setBits, c0, c1, c2, c3);
-        else if (argb)
-            emitStretch<4, 24, 16, 8, 0>(out, stretch, keep, setBits, c0, c1, c2, c3);
-        else
-            for (quint32 i = 0; i < stretch; ++i) {
-                quint32 word = (out[i] & keep) | setBits;
-                for (int k = 0; k < planeCount; ++k)
-                    word |= quint32(cursors[k].values[i * cursors[k].step]) << shifts[k];
-                out[i] = word;
-            }
-        for (int k = 0; k < planeCount; ++k) {
-            cursors[k].values += stretch * cursors[k].step;
-            cursors[k].left -= stretch;
-        }
+    constexpr qsizetype RowBytes = Stretch + RowSlack;
+    uchar values[4 * RowBytes];
+    const uchar *const end = data + size;
+    for (quint32 p = 0; p < pixelCount;) {
+        const quint32 stretch = qMin(Stretch, pixelCount - p);
+        for (int k = 0; k < planeCount; ++k)
+            takeValues(cursors[k], values + k * RowBytes, stretch, p, pixelCount, end);
+        weaveWords(pixels + p, stretch, keep, setBits, values, RowBytes, shifts, planeCount);
         p += stretch;
     }
+}
+
+// The most bytes that the planes of a small picture take as bytes of their own (four
+// planes of 48 x 48 pixels).
+constexpr qsizetype SmallPlanesBytes = 4 * 48 * 48;
+
+// One whole plane into a row of bytes of its own, from data[used] on. Returns where
+// the plane ends, or -1 when it runs into the data's end: a run header missing or a
+// run's bytes not all there.
+qint64 planeValues(const uchar *data, qint64 size, qint64 used, uchar *values, quint32 pixelCount)
+{
+    quint32 p = 0;
+    while (p < pixelCount) {
+        if (used >= size)
+            return -1;
+        const quint32 header = data[used++];
+        if (header < 0x80) {
+            const quint32 taken = qMin(header + 1, pixelCount - p);
+            if (qint64(taken) > size - used)
+                return -1;
+            copyRun(values + p, data + used, taken, 1, data + size);
+            used += taken;
+            p += taken;
+        } else {
+            if (used >= size)
+                return -1;
+            const quint32 taken = qMin(header - 125, pixelCount - p);
+            copyRun(values + p, data + used++, taken, 0, data + size);
+            p += taken;
+        }
+    }
+    return used;
+}
+
+// Decodes the whole planes of a small picture, each into a row of bytes of its own
+// and then all of them woven into the pixel words, so that every word is written
+// once. False, with the words untouched, when some plane runs into the data's end;
+// *used is where the last plane ends.
+bool decodeWholePlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
+    const int *shifts, int planeCount, quint32 setBits, qint64 *used)
+{
+    uchar values[SmallPlanesBytes + RowSlack];
+    qint64 at = 0;
+    quint32 keep = 0xffffffffu;
+    for (int k = 0; k < planeCount; ++k) {
+        at = planeValues(data, size, at, values + qsizetype(k) * pixelCount, pixelCount);
+        if (at < 0)
+            return false;
+        keep &= ~(0xffu << shifts[k]);
+    }
+    *used = at;
+    weaveWords(pixels, pixelCount, keep, setBits, values, pixelCount, shifts, planeCount);
+    return true;
 }
 
 } // namespace
@@ -126,12 +218,21 @@ void decodeSideBySide(const uchar *data, const qint64 *starts, quint32 *pixels, 
 qint64 decodeRunLengthPlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
     const int *shifts, int planeCount, quint32 setBits, bool *complete)
 {
-    // Well-formed data, every plane whole, is decoded side by side.
+    // Well-formed data, every plane whole, of a small picture is decoded a plane at
+    // a time: a pass to find where the planes start would cost as much. Larger ones
+    // are decoded side by side.
+    qint64 whole = 0;
+    if (planeCount >= 3 && planeCount <= 4 && qsizetype(pixelCount) * planeCount <= SmallPlanesBytes
+        && decodeWholePlanes(data, size, pixels, pixelCount, shifts, planeCount, setBits, &whole)) {
+        if (complete)
+            *complete = true;
+        return whole;
+    }
     qint64 starts[4];
     if (planeCount >= 3 && planeCount <= 4) {
-        const qint64 whole = findPlanes(data, size, pixelCount, planeCount, starts);
+        whole = findPlanes(data, size, pixelCount, planeCount, starts);
         if (whole >= 0) {
-            decodeSideBySide(data, starts, pixels, pixelCount, shifts, planeCount, setBits);
+            decodeSideBySide(data, size, starts, pixels, pixelCount, shifts, planeCount, setBits);
             if (complete)
                 *complete = true;
             return whole;
