@@ -57,6 +57,37 @@ QVector<QRgb> makePalette256()
     return table;
 }
 
+// Each value of a byte of 1-bit pixels as eight bytes, 0xff for a set bit and 0 for
+// a clear one, the most significant bit first.
+struct BitBytes
+{
+    uchar bytes[256][8];
+
+    BitBytes()
+    {
+        for (int value = 0; value < 256; ++value)
+            for (int bit = 0; bit < 8; ++bit)
+                bytes[value][bit] = value & (0x80 >> bit) ? 0xff : 0;
+    }
+};
+
+const BitBytes &bitBytes()
+{
+    static const BitBytes table;
+    return table;
+}
+
+// count 1-bit pixels whose bits start at a byte as a byte each, 0xff or 0.
+void spreadBits(const uchar *bits, int count, uchar *out)
+{
+    const BitBytes &table = bitBytes();
+    const int whole = count / 8;
+    for (int i = 0; i < whole; ++i)
+        memcpy(out + 8 * i, table.bytes[bits[i]], 8);
+    if (count % 8)
+        memcpy(out + 8 * whole, table.bytes[bits[whole]], size_t(count % 8));
+}
+
 // The colour indices of one row whose bits start at a byte, a byte each.
 void rowIndices(const uchar *bytes, int depth, int width, uchar *indices)
 {
@@ -66,12 +97,26 @@ void rowIndices(const uchar *bytes, int depth, int width, uchar *indices)
         for (int x = 0; x < width; ++x)
             indices[x] = (bytes[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
     } else {
+        spreadBits(bytes, width, indices);
         for (int x = 0; x < width; ++x)
-            indices[x] = (bytes[x >> 3] >> (7 - (x & 7))) & 1;
+            indices[x] &= 1;
     }
 }
 
 } // namespace
+
+void MaskBits::alphaRow(qint64 first, int count, uchar *alphas) const
+{
+    const auto *data = reinterpret_cast<const uchar *>(bits.constData());
+    if (depth == 8) {
+        memcpy(alphas, data + first, size_t(count));
+    } else if (first % 8 == 0) {
+        spreadBits(data + first / 8, count, alphas);
+    } else {
+        for (int x = 0; x < count; ++x)
+            alphas[x] = alpha(first + x);
+    }
+}
 
 // 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
 // aligned to bytes. Pixels whose bits lie beyond the data have index 0. Unmasked, the

@@ -15,8 +15,6 @@
 #include <QImage>
 #include <QVector>
 
-#include <cstring>
-
 // The fixed colour tables of the 1, 4 and 8-bit classic pictures.
 const QVector<QRgb> &palette2();
 const QVector<QRgb> &palette16();
@@ -39,20 +37,7 @@ struct MaskBits
         return data[pixel >> 3] & (0x80 >> (pixel & 7)) ? 255 : 0;
     }
     // The alphas of count pixels from pixel first on, a byte each.
-    void alphaRow(qint64 first, int count, uchar *alphas) const
-    {
-        const auto *data = reinterpret_cast<const uchar *>(bits.constData());
-        if (depth == 8) {
-            memcpy(alphas, data + first, size_t(count));
-            return;
-        }
-        const uchar *row = data + (first >> 3);
-        const int skip = int(first & 7);
-        for (int x = 0; x < count; ++x) {
-            const int bit = skip + x;
-            alphas[x] = uchar(-((row[bit >> 3] >> (7 - (bit & 7))) & 1));
-        }
-    }
+    void alphaRow(qint64 first, int count, uchar *alphas) const;
     // Sets every one of count pixel words to its alpha, with black as its colour.
     void fillAlpha(quint32 *pixels, qint64 count) const
     {

@@ -19,47 +19,13 @@ constexpr int byteOfShift(int shift)
 #endif
 }
 
-// Where each plane starts, when every plane is whole in the data: each run's bytes
-// all present, including the last. Returns the bytes the planes take, or -1 when
-// some plane runs into the data's end.
-qint64 findPlanes(
-    const uchar *data, qint64 size, quint32 pixelCount, int planeCount, qint64 *starts)
-{
-    qint64 used = 0;
-    for (int plane = 0; plane < planeCount; ++plane) {
-        starts[plane] = used;
-        quint32 p = 0;
-        while (p < pixelCount) {
-            if (used >= size)
-                return -1;
-            const quint32 header = data[used++];
-            const quint32 count = header < 0x80 ? header + 1 : header - 125;
-            const quint32 taken = qMin(count, pixelCount - p);
-            used += header < 0x80 ? taken : 1;
-            if (used > size)
-                return -1;
-            p += taken;
-        }
-    }
-    return used;
-}
-
-// One plane's place in its runs while the planes are decoded side by side.
-struct PlaneCursor
-{
-    const uchar *next; // the next header
-    const uchar *values; // the run's values; one byte for a repeat run
-    quint32 step; // 1 in a literal run, 0 in a repeat run
-    quint32 left = 0; // pixels left in the run
-};
-
-// Room after every row of values for a run's last 16 bytes.
+// Room after the rows of values for a run's last 16 bytes.
 constexpr int RowSlack = 16;
 
 // A run's count values into `to`: literal values (step 1) from `from` on, or the
 // value at `from` repeated (step 0). Runs of up to 16 values, most of them, are
-// copied 16 bytes at once where `to` has the room (RowSlack) and the data holds 16
-// bytes from `from` on, before `end`.
+// copied 16 bytes at once where the data holds 16 bytes from `from` on, before `end`;
+// the bytes past the run are written over by the runs after it, or lie in RowSlack.
 inline void copyRun(uchar *to, const uchar *from, quint32 count, quint32 step, const uchar *end)
 {
     if (step && count <= 16 && end - from >= 16) {
@@ -70,30 +36,6 @@ inline void copyRun(uchar *to, const uchar *from, quint32 count, quint32 step, c
         memcpy(to, from, count);
     } else {
         memset(to, *from, count);
-    }
-}
-
-// The plane's next count values into `to`, a run's worth at a time; `at` is the
-// plane's pixel there. A run stops where the plane ends; `end` is the data's.
-void takeValues(
-    PlaneCursor &c, uchar *to, quint32 count, quint32 at, quint32 pixelCount, const uchar *end)
-{
-    while (count > 0) {
-        if (c.left == 0) {
-            const quint32 header = *c.next++;
-            const quint32 run = header < 0x80 ? header + 1 : header - 125;
-            c.left = qMin(run, pixelCount - at);
-            c.values = c.next;
-            c.step = header < 0x80 ? 1 : 0;
-            c.next += header < 0x80 ? c.left : 1;
-        }
-        const quint32 piece = qMin(c.left, count);
-        copyRun(to, c.values, piece, c.step, end);
-        c.values += piece * c.step;
-        c.left -= piece;
-        to += piece;
-        count -= piece;
-        at += piece;
     }
 }
 
@@ -134,35 +76,12 @@ void weaveWords(quint32 *out, quint32 count, quint32 keep, quint32 setBits, cons
     }
 }
 
-constexpr quint32 Stretch = 2048;
-
-// Decodes whole planes side by side, so that every pixel word is written once: a
-// stretch of pixels at a time, each plane's values are copied out of its runs into a
-// row of bytes of its own, and the rows are then woven into the pixel words.
-void decodeSideBySide(const uchar *data, qint64 size, const qint64 *starts, quint32 *pixels,
-    quint32 pixelCount, const int *shifts, int planeCount, quint32 setBits)
-{
-    PlaneCursor cursors[4];
-    quint32 keep = 0xffffffffu;
-    for (int k = 0; k < planeCount; ++k) {
-        cursors[k].next = data + starts[k];
-        keep &= ~(0xffu << shifts[k]);
-    }
-    constexpr qsizetype RowBytes = Stretch + RowSlack;
-    uchar values[4 * RowBytes];
-    const uchar *const end = data + size;
-    for (quint32 p = 0; p < pixelCount;) {
-        const quint32 stretch = qMin(Stretch, pixelCount - p);
-        for (int k = 0; k < planeCount; ++k)
-            takeValues(cursors[k], values + k * RowBytes, stretch, p, pixelCount, end);
-        weaveWords(pixels + p, stretch, keep, setBits, values, RowBytes, shifts, planeCount);
-        p += stretch;
-    }
-}
-
-// The most bytes that the planes of a small picture take as bytes of their own (four
-// planes of 48 x 48 pixels).
-constexpr qsizetype SmallPlanesBytes = 4 * 48 * 48;
+// The most bytes that the planes of a picture take as bytes of their own: three
+// planes of 128 x 128 pixels, the largest run-coded pictures ("it32"; the ARGB ones
+// are at most 48 x 48 with four). They lie on the stack: a block this size from the
+// heap, freed after every picture, goes back to the system and is faulted in again
+// for the next one.
+constexpr qsizetype PlanesBytes = 3 * 128 * 128;
 
 // One whole plane into a row of bytes of its own, from data[used] on. Returns where
 // the plane ends, or -1 when it runs into the data's end: a run header missing or a
@@ -192,14 +111,13 @@ qint64 planeValues(const uchar *data, qint64 size, qint64 used, uchar *values, q
     return used;
 }
 
-// Decodes the whole planes of a small picture, each into a row of bytes of its own
-// and then all of them woven into the pixel words, so that every word is written
-// once. False, with the words untouched, when some plane runs into the data's end;
-// *used is where the last plane ends.
+// Decodes whole planes, each into a row of bytes of its own and then all of them
+// woven into the pixel words, so that every word is written once. False, with the words untouched,
+// when some plane runs into the data's end; *used is where the last plane ends.
 bool decodeWholePlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
     const int *shifts, int planeCount, quint32 setBits, qint64 *used)
 {
-    uchar values[SmallPlanesBytes + RowSlack];
+    uchar values[PlanesBytes + RowSlack];
     qint64 at = 0;
     quint32 keep = 0xffffffffu;
     for (int k = 0; k < planeCount; ++k) {
@@ -218,25 +136,13 @@ bool decodeWholePlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 
 qint64 decodeRunLengthPlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
     const int *shifts, int planeCount, quint32 setBits, bool *complete)
 {
-    // Well-formed data, every plane whole, of a small picture is decoded a plane at
-    // a time: a pass to find where the planes start would cost as much. Larger ones
-    // are decoded side by side.
+    // Well-formed data, every plane whole, is decoded a plane at a time.
     qint64 whole = 0;
-    if (planeCount >= 3 && planeCount <= 4 && qsizetype(pixelCount) * planeCount <= SmallPlanesBytes
+    if (planeCount >= 3 && planeCount <= 4 && qsizetype(pixelCount) * planeCount <= PlanesBytes
         && decodeWholePlanes(data, size, pixels, pixelCount, shifts, planeCount, setBits, &whole)) {
         if (complete)
             *complete = true;
         return whole;
-    }
-    qint64 starts[4];
-    if (planeCount >= 3 && planeCount <= 4) {
-        whole = findPlanes(data, size, pixelCount, planeCount, starts);
-        if (whole >= 0) {
-            decodeSideBySide(data, size, starts, pixels, pixelCount, shifts, planeCount, setBits);
-            if (complete)
-                *complete = true;
-            return whole;
-        }
     }
 
     // Otherwise plane by plane, each value stored straight into its byte of each
