@@ -77,7 +77,7 @@ bool VorlixHandler::read(QImage *image)
         : -1;
     if (best >= 0)
         n = best;
-    if (!readPicture(device(), m_index, n, image) || image->isNull())
+    if (!readPicture(device(), m_index, n, image, m_scaledSize) || image->isNull())
         return false;
     if (m_scaledSize.isValid())
         *image = scaledPicture(*image, m_scaledSize);

@@ -9,6 +9,7 @@
 // codestream. Only in builds with OpenJPEG (VORLIX_HAVE_OPENJPEG).
 
 #include <QByteArray>
+#include <QImage>
 
 // A sample of component c at (x, y), within `precision` bits.
 inline int jpeg2000Sample(int x, int y, int c, int precision)
@@ -68,6 +69,11 @@ struct Encoding
     int subsampling = 1; // of every component after the first
     bool isSigned = false;
     int resolutions = 0; // of the wavelet transform; 0: as many as the size allows, up to 6
+    int x0 = 0; // where the picture lies on the reference grid
+    int y0 = 0;
+    // The samples, where given (8-bit: red, green, blue, alpha; grey is the red),
+    // rather than the pattern; of width x height pixels.
+    QImage picture = QImage();
 };
 
 // A lossless stream of the samples above, made by OpenJPEG.
@@ -82,16 +88,27 @@ inline QByteArray encode(const Encoding &e)
         parameters[c].h = OPJ_UINT32((e.height + d - 1) / d);
         parameters[c].prec = OPJ_UINT32(e.precision);
         parameters[c].sgnd = e.isSigned;
+        parameters[c].x0 = OPJ_UINT32((e.x0 + d - 1) / d);
+        parameters[c].y0 = OPJ_UINT32((e.y0 + d - 1) / d);
     }
     opj_image_t *image = opj_image_create(OPJ_UINT32(e.components), parameters, e.space);
-    image->x1 = OPJ_UINT32(e.width);
-    image->y1 = OPJ_UINT32(e.height);
+    image->x0 = OPJ_UINT32(e.x0);
+    image->y0 = OPJ_UINT32(e.y0);
+    image->x1 = OPJ_UINT32(e.x0 + e.width);
+    image->y1 = OPJ_UINT32(e.y0 + e.height);
+    const QImage picture = e.picture.convertToFormat(QImage::Format_ARGB32);
     for (int c = 0; c < e.components; ++c) {
         const opj_image_comp_t &component = image->comps[c];
         for (OPJ_UINT32 y = 0; y < component.h; ++y)
-            for (OPJ_UINT32 x = 0; x < component.w; ++x)
-                component.data[y * component.w + x]
-                    = jpeg2000Sample(int(x), int(y), c, e.precision);
+            for (OPJ_UINT32 x = 0; x < component.w; ++x) {
+                int sample = jpeg2000Sample(int(x), int(y), c, e.precision);
+                if (!picture.isNull()) {
+                    const QRgb p = picture.pixel(int(x), int(y));
+                    const int channels[4] = { qRed(p), qGreen(p), qBlue(p), qAlpha(p) };
+                    sample = c == 1 && e.components == 2 ? qAlpha(p) : channels[c];
+                }
+                component.data[y * component.w + x] = sample;
+            }
     }
     if (e.components == 2 || e.components == 4)
         image->comps[e.components - 1].alpha = 1;

@@ -35,14 +35,15 @@ void warnUndecodable(const char *format, quint32 ostype)
 }
 
 // JPEG 2000 streams go to OpenJPEG where the build has it, which decodes them from
-// memory. Whether the picture fits the limits is known before; OpenJPEG's own working
-// memory only once it has read the stream's headers.
-QImage decodeJpeg2000Payload(
-    QIODevice *device, qint64 length, const PictureCheck &check, quint32 ostype)
+// memory; for a picture scaled to a size, at the lowest resolution that reaches it.
+// Whether the picture fits the limits is known before; OpenJPEG's own working memory
+// only once it has read the stream's headers.
+QImage decodeJpeg2000Payload(QIODevice *device, qint64 length, const PictureCheck &check,
+    quint32 ostype, const QSize &scaledTo)
 {
     const QByteArray data = device->read(length);
     bool tooLarge = false;
-    QImage result = decodeJpeg2000(data, MaxImageBytes, &tooLarge);
+    QImage result = decodeJpeg2000ForSize(data, MaxImageBytes, scaledTo, &tooLarge);
     if (tooLarge) {
         warnTooLarge(check.width, check.height, ostype);
         return QImage();
@@ -140,14 +141,14 @@ QImage decodeClassic(
 // icons take the plugin's own PNG decoder (pngdecoder.h), which gives what Qt would
 // give, or OpenJPEG. Afterwards the device stands at the end of those bytes, wherever
 // the decoder stopped.
-QImage decodeCompressed(
-    QIODevice *dev, const IconEntry &entry, const PictureCheck &check, qint64 deviceSize)
+QImage decodeCompressed(QIODevice *dev, const IconEntry &entry, const PictureCheck &check,
+    qint64 deviceSize, const QSize &scaledTo)
 {
     const qint64 payload = dev->pos();
     const qint64 length = qMin<qint64>(entry.dataLength, deviceSize - payload);
     QImage result;
     if (entry.dataFormat == IconEntry::FormatJpeg2000 && DecodesJpeg2000)
-        result = decodeJpeg2000Payload(dev, length, check, entry.ostype);
+        result = decodeJpeg2000Payload(dev, length, check, entry.ostype, scaledTo);
     else if (entry.dataFormat != IconEntry::FormatPng
         || !readIconPng(dev, payload, length, &result))
         result = decodeWithQt(dev, payload, length,
@@ -160,6 +161,12 @@ QImage decodeCompressed(
 } // namespace
 
 bool readPicture(QIODevice *dev, const IconIndex &index, int n, QImage *image)
+{
+    return readPicture(dev, index, n, image, QSize());
+}
+
+bool readPicture(
+    QIODevice *dev, const IconIndex &index, int n, QImage *image, const QSize &scaledTo)
 {
     // A well-formed root with no picture blocks indexes to nothing.
     if (n < 0 || n >= index.icons.size())
@@ -184,7 +191,7 @@ bool readPicture(QIODevice *dev, const IconIndex &index, int n, QImage *image)
         if (stream)
             dev->seek(payload + qMin<qint64>(entry.dataLength, deviceSize - payload));
     } else if (stream) {
-        result = decodeCompressed(dev, entry, check, deviceSize);
+        result = decodeCompressed(dev, entry, check, deviceSize, scaledTo);
     } else if (entry.dataFormat == IconEntry::FormatArgb) {
         result = decodeArgbImage(dev, entry, deviceSize);
     } else {

@@ -9,10 +9,10 @@
 #include "picturelimits.h"
 #include "warnings.h"
 
+#include <QThread>
 #include <QtEndian>
 
 #ifdef VORLIX_HAVE_OPENJPEG
-#include <QThread>
 #if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
 #include <QColorSpace>
 #endif
@@ -21,6 +21,12 @@
 #endif
 
 #include <cstring>
+
+int jpeg2000Threads(const QSize &decoded)
+{
+    const qint64 pixels = qint64(decoded.width()) * decoded.height();
+    return pixels >= 256 * 256 ? qBound(1, QThread::idealThreadCount(), 4) : 1;
+}
 
 #ifdef VORLIX_HAVE_OPENJPEG
 
@@ -182,32 +188,16 @@ void fillPicture(QImage &result, const opj_image_t *image, const Jpeg2000Channel
     }
 }
 
-} // namespace
-
-QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, int threads)
+// Decodes the stream at `reduction` halvings of its resolution into a picture of
+// that size. False where the codec fails, *result then undefined.
+bool decodeAt(const QByteArray &data, const Jpeg2000Header &header, int reduction, int threads,
+    QImage *result)
 {
-    if (tooLarge)
-        *tooLarge = false;
-    const Jpeg2000Header header = readJpeg2000Header(data);
-    if (!decodableLayout(header))
-        return QImage();
-    // The picture as Qt holds it, and OpenJPEG's own buffers: one 32-bit integer per
-    // sample of every component while it decodes, plus its parameters per tile.
-    const qint64 pixels = qint64(header.width) * header.height;
-    if (jpeg2000ExceedsLimit(header, maxBytes)) {
-        if (tooLarge)
-            *tooLarge = true;
-        return QImage();
-    }
-    // Icons come in one tile or a few; thousands of tiny ones only cost memory.
-    if (qint64(header.tileCount) * header.components * BytesPerTileAndComponent > maxBytes)
-        return QImage();
-
+    const QSize size = jpeg2000ReducedSize(header, reduction);
     // The picture is made before the codec allocates anything, so that an allocation
     // limit set by the program refuses it first.
-    QImage result;
-    if (!allocatePicture(int(header.width), int(header.height), jpeg2000Format(header), &result))
-        return QImage();
+    if (!allocatePicture(size.width(), size.height(), jpeg2000Format(header), result))
+        return false;
 
     MemoryStream source { data.constData(), data.size() };
     Codec c;
@@ -217,7 +207,7 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
         OPJ_SIZE_T(qBound(qint64(4096), qint64(data.size()), qint64(OPJ_J2K_STREAM_CHUNK_SIZE))),
         OPJ_TRUE);
     if (!c.codec || !c.stream)
-        return QImage();
+        return false;
     opj_set_info_handler(c.codec, ignoreMessage, nullptr);
     opj_set_warning_handler(c.codec, debugMessage, nullptr);
     opj_set_error_handler(c.codec, debugMessage, nullptr);
@@ -232,40 +222,69 @@ QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge, i
     // The components come as the codestream holds them: the channel definitions are
     // applied below, by jpeg2000Channels (palettes are refused above).
     parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
+    // The codec leaves out the finest levels of the wavelet transform.
+    parameters.cp_reduce = OPJ_UINT32(reduction);
     if (!opj_setup_decoder(c.codec, &parameters))
-        return QImage();
-    // The code blocks of a tile decode in parallel. From 128 x 128 pixels on, four
-    // threads take half the time or less (bench_jpeg2000); below, starting them costs
-    // more than they save.
+        return false;
+    // The code blocks of a tile decode in parallel, on threads the codec starts for
+    // this decode and joins when it is destroyed, before this function returns.
     if (threads <= 0)
-        threads = pixels >= 128 * 128 ? qBound(1, QThread::idealThreadCount(), 4) : 1;
+        threads = jpeg2000Threads(size);
     if (threads > 1 && opj_has_thread_support())
         opj_codec_set_threads(c.codec, threads);
 
     if (!opj_read_header(c.stream, c.codec, &c.image) || !c.image)
-        return QImage();
+        return false;
     // What the codec read must be what was checked above.
     const opj_image_t *image = c.image;
     if (int(image->numcomps) != header.components || image->x1 - image->x0 != header.width
         || image->y1 - image->y0 != header.height)
-        return QImage();
+        return false;
     if (!opj_decode(c.codec, c.stream, c.image) || !opj_end_decompress(c.codec, c.stream))
-        return QImage();
+        return false;
     for (OPJ_UINT32 i = 0; i < image->numcomps; ++i) {
         const opj_image_comp_t &component = image->comps[i];
-        if (!component.data || component.w != header.width || component.h != header.height
-            || component.dx != 1 || component.dy != 1 || component.sgnd
-            || int(component.prec) != header.precision)
-            return QImage();
+        if (!component.data || component.w != OPJ_UINT32(size.width())
+            || component.h != OPJ_UINT32(size.height()) || component.dx != 1 || component.dy != 1
+            || component.sgnd || int(component.prec) != header.precision)
+            return false;
     }
-    fillPicture(result, image, jpeg2000Channels(header), int(header.width), int(header.height));
-    setColourSpace(&result, header.iccProfile);
+    fillPicture(*result, image, jpeg2000Channels(header), size.width(), size.height());
+    setColourSpace(result, header.iccProfile);
+    return true;
+}
+
+} // namespace
+
+QImage decodeJpeg2000(
+    const QByteArray &data, qint64 maxBytes, bool *tooLarge, int threads, int reduction)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    const Jpeg2000Header header = readJpeg2000Header(data);
+    if (!decodableLayout(header) || reduction < 0
+        || (reduction > 0 && reduction > header.decompositionLevels))
+        return QImage();
+    // The picture as Qt holds it, and OpenJPEG's own buffers: one 32-bit integer per
+    // sample of every component while it decodes, plus its parameters per tile. The
+    // limit is that of the whole picture, whatever resolution is decoded.
+    if (jpeg2000ExceedsLimit(header, maxBytes)) {
+        if (tooLarge)
+            *tooLarge = true;
+        return QImage();
+    }
+    // Icons come in one tile or a few; thousands of tiny ones only cost memory.
+    if (qint64(header.tileCount) * header.components * BytesPerTileAndComponent > maxBytes)
+        return QImage();
+    QImage result;
+    if (!decodeAt(data, header, reduction, threads, &result))
+        return QImage();
     return result;
 }
 
 #else
 
-QImage decodeJpeg2000(const QByteArray &, qint64, bool *tooLarge, int)
+QImage decodeJpeg2000(const QByteArray &, qint64, bool *tooLarge, int, int)
 {
     if (tooLarge)
         *tooLarge = false;

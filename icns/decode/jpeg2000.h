@@ -11,6 +11,12 @@
 #include <QByteArray>
 #include <QImage>
 
+// The number of decoding threads decodeJpeg2000 takes for a picture decoded at this
+// size: more than one only from the size on where they save wall time (measured by
+// bench_jpeg2000_scaled, CPU time and wall time), since below it each costs CPU time
+// for nothing.
+int jpeg2000Threads(const QSize &decoded);
+
 // Decodes a whole stream through OpenJPEG: 4 components (or 2, grey and alpha) as
 // ARGB32, 3 as RGB32, 1 as Grayscale8, samples scaled to 8 bits. An ICC profile that
 // Qt reads becomes the picture's colour space; one it cannot read leaves the picture
@@ -18,8 +24,20 @@
 // and streams whose decoding would need
 // more than maxBytes of pixels and working memory give a null image; tooLarge tells
 // that last case apart. Null as well in a build without OpenJPEG. threads is the
-// number of the codec's decoding threads; the default picks by the picture's size.
-QImage decodeJpeg2000(
-    const QByteArray &data, qint64 maxBytes, bool *tooLarge = nullptr, int threads = 0);
+// number of the codec's decoding threads; the default picks by the size decoded.
+// reduction is the number of halvings of resolution to decode at (up to the stream's
+// decompositionLevels): the picture then comes at jpeg2000ReducedSize, for a fraction
+// of the cost of the whole.
+QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge = nullptr,
+    int threads = 0, int reduction = 0);
+
+// The picture of a stream for a caller that scales it to `wanted`. Where the stream
+// holds a resolution of at least twice that size, it is decoded at the lowest one
+// that still reaches it (jpeg2000Reduction) and scaled smoothly to exactly `wanted`,
+// premultiplied where it has alpha, as the smooth scaling of the whole picture gives
+// it; otherwise, and for an invalid `wanted`, the whole picture comes as
+// decodeJpeg2000 gives it, for the caller to scale.
+QImage decodeJpeg2000ForSize(
+    const QByteArray &data, qint64 maxBytes, const QSize &wanted, bool *tooLarge = nullptr);
 
 #endif

@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -46,6 +47,31 @@ quint64 ceilDiv(quint64 a, quint64 b)
     return (a + b - 1) / b;
 }
 
+// The coding style markers of the main header, which follow the image and tile size
+// marker up to the first tile: COD gives every component its number of wavelet
+// decomposition levels, COC one component its own. The fewest of them is kept.
+void readCodingStyles(const uchar *cs, qint64 size, qint64 pos, Jpeg2000Header *header)
+{
+    const qint64 componentBytes = header->components < 257 ? 1 : 2;
+    int fewest = -1;
+    while (pos + 4 <= size && cs[pos] == 0xff && cs[pos + 1] != 0x90) {
+        const qint64 length = be16(cs + pos + 2);
+        if (length < 2 || pos + 2 + length > size)
+            break;
+        // COD: Lcod, Scod, progression order, layers and colour transform, then the
+        // levels. COC: Lcoc, the component, Scoc, then the levels.
+        qint64 levelsAt = -1;
+        if (cs[pos + 1] == 0x52 && length >= 8)
+            levelsAt = pos + 9;
+        else if (cs[pos + 1] == 0x53 && length >= 3 + componentBytes)
+            levelsAt = pos + 5 + componentBytes;
+        if (levelsAt >= 0 && (fewest < 0 || cs[levelsAt] < fewest))
+            fewest = cs[levelsAt];
+        pos += 2 + length;
+    }
+    header->decompositionLevels = fewest;
+}
+
 // The image and tile size marker (SIZ) that follows the start of codestream.
 void readSizeMarker(const uchar *cs, qint64 size, Jpeg2000Header *header)
 {
@@ -67,6 +93,8 @@ void readSizeMarker(const uchar *cs, qint64 size, Jpeg2000Header *header)
 
     header->width = xsiz - xosiz;
     header->height = ysiz - yosiz;
+    header->xOffset = xosiz;
+    header->yOffset = yosiz;
     header->components = int(csiz);
     header->tileCount = ceilDiv(xsiz - xtosiz, xtsiz) * ceilDiv(ysiz - ytosiz, ytsiz);
     const uchar *component = cs + 42;
@@ -81,6 +109,7 @@ void readSizeMarker(const uchar *cs, qint64 size, Jpeg2000Header *header)
             header->uniform = false;
     }
     header->valid = true;
+    readCodingStyles(cs, size, 4 + qint64(markerLength), header);
 }
 
 // The boxes of the JP2 header box: the colour box ("colr") and an optional palette.
@@ -224,6 +253,32 @@ Jpeg2000Header readJpeg2000Header(const QByteArray &bytes)
         pos += qint64(length);
     }
     return header;
+}
+
+QSize jpeg2000ReducedSize(const Jpeg2000Header &header, int reduction)
+{
+    const quint64 step = quint64(1) << reduction;
+    const auto side = [&](quint32 offset, quint32 length) {
+        const quint64 reduced = ceilDiv(quint64(offset) + length, step) - ceilDiv(offset, step);
+        return int(qMin<quint64>(reduced, INT_MAX));
+    };
+    return QSize(side(header.xOffset, header.width), side(header.yOffset, header.height));
+}
+
+int jpeg2000Reduction(const Jpeg2000Header &header, const QSize &wanted)
+{
+    if (!header.valid || !wanted.isValid() || wanted.isEmpty())
+        return 0;
+    // The levels are stored in a byte; the codec decodes up to 32 of them.
+    const int most = qMin(header.decompositionLevels, 32);
+    int reduction = 0;
+    while (reduction < most) {
+        const QSize next = jpeg2000ReducedSize(header, reduction + 1);
+        if (next.width() < wanted.width() || next.height() < wanted.height())
+            break;
+        ++reduction;
+    }
+    return reduction;
 }
 
 bool decodableLayout(const Jpeg2000Header &header)

@@ -26,12 +26,18 @@ struct Jpeg2000Header
     bool boxFormat = false; // JP2 boxes around the codestream, not a bare codestream
     quint32 width = 0; // of the image area, in pixels
     quint32 height = 0;
+    quint32 xOffset = 0; // of the image area on the reference grid
+    quint32 yOffset = 0;
     int components = 0;
     int precision = 0; // bits per sample of the first component
     bool uniform = true; // every component has the first one's precision, sign and grid
     bool isSigned = false;
     bool subsampled = false; // some component is sampled on a coarser grid
     quint64 tileCount = 0;
+    // The fewest wavelet decomposition levels of any component, as the main header's
+    // coding style markers (COD, COC) give them: the codec can decode the picture at
+    // that many halvings of its size or fewer. -1 where the header does not tell.
+    int decompositionLevels = -1;
     ColourSpace colourSpace = Unspecified;
     QByteArray iccProfile; // the profile of an IccProfile colour box, as stored
     bool hasPalette = false; // JP2 palette box: indexed colour
@@ -66,6 +72,14 @@ Jpeg2000Header readJpeg2000Header(const QByteArray &data);
 // a pixel), or OpenJPEG's own buffers, which hold every sample of every component as
 // a 32-bit integer while it decodes.
 bool jpeg2000ExceedsLimit(const Jpeg2000Header &header, qint64 maxBytes);
+
+// The size of the picture decoded at `reduction` halvings of its resolution: each
+// side's ends on the reference grid divided by 2^reduction, rounded up.
+QSize jpeg2000ReducedSize(const Jpeg2000Header &header, int reduction);
+
+// The most halvings of resolution the stream allows whose picture still reaches
+// `wanted` on both sides; 0 where none does, or where the header does not tell.
+int jpeg2000Reduction(const Jpeg2000Header &header, const QSize &wanted);
 
 // Whether decodeJpeg2000 converts a stream of this layout (components, precision,
 // colour space), whatever its size.

@@ -59,7 +59,7 @@ Preview preview(const QString &path, int side,
 }
 
 // The thumbnail the plugin must give: the library's choice for the size, read here
-// through the image plugin from the same file and fitted into the size.
+// through the image plugin from the same file at the size it fits into.
 QImage expectedThumbnail(const QString &path, int side)
 {
     QFile file(path);
@@ -69,6 +69,7 @@ QImage expectedThumbnail(const QString &path, int side)
     QImageReader reader(path, "icns");
     if (!reader.jumpToImage(bestPicture(&file, index, QSize(side, side))))
         return {};
+    reader.setScaledSize(thumbnailSize(reader.size(), side));
     const QImage picture = reader.read();
     return scaledPicture(picture, thumbnailSize(picture.size(), side))
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);

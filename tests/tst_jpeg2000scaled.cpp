@@ -1,0 +1,231 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+// JPEG 2000 pictures read for a smaller size (QImageReader's ScaledSize, the
+// thumbnails): a stream of twice the size or more is decoded at a lower resolution
+// and scaled from there. The result must lie within the tolerance of a smooth
+// downscale of the whole picture, the one read before: every channel of every pixel
+// compared, premultiplied, on pictures an icon might hold, encoded here by OpenJPEG.
+
+#include "buildconfig.h"
+#include "decodesupport.h"
+#include "jpeg2000.h"
+#include "jpeg2000encoder.h"
+#include "picker.h"
+#include "picturelimits.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QThread>
+
+#include <cmath>
+
+namespace {
+
+// A gradient under a disc whose edge fades over a few pixels, in a transparent
+// margin; opaque where alpha is false.
+QImage iconPicture(int width, int height, bool alpha = true)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    const double radius = 0.42 * qMin(width, height);
+    const double fade = qMax(2.0, qMin(width, height) / 32.0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double distance = std::hypot(x - width / 2.0, y - height / 2.0);
+            const int inside = qBound(0, int((radius - distance) / fade * 255), 255);
+            const int red = x * 255 / width, green = y * 255 / height;
+            const int blue = qBound(0, 255 - inside + (x + y) % 7, 255);
+            image.setPixel(x, y, qRgba(red, green, blue, alpha ? inside : 255));
+        }
+    }
+    return image;
+}
+
+// How far two pictures of one size lie apart: the mean and the largest difference
+// of a channel, premultiplied.
+void difference(const QImage &a, const QImage &b, double *mean, int *most)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    qint64 total = 0;
+    *most = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar *p = x.constScanLine(row), *q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 4; ++i) {
+            const int delta = qAbs(int(p[i]) - int(q[i]));
+            total += delta;
+            *most = qMax(*most, delta);
+        }
+    }
+    *mean = double(total) / (qint64(x.width()) * x.height() * 4);
+}
+
+// The picture the handler gives for a size, and the whole one scaled to it.
+QImage scaledRead(const QByteArray &file, const QSize &size)
+{
+    BufferHandler h(file);
+    h.handler.setOption(QImageIOHandler::ScaledSize, size);
+    QImage image;
+    h.handler.read(&image);
+    return image;
+}
+
+QImage wholeThenScaled(const QByteArray &file, const QSize &size)
+{
+    BufferHandler h(file);
+    QImage image;
+    h.handler.read(&image);
+    return scaledPicture(image, size);
+}
+
+} // namespace
+
+class Jpeg2000ScaledTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!DecodesJpeg2000)
+            QSKIP("built without OpenJPEG");
+        usePluginFromBuildTree();
+    }
+
+#ifdef VORLIX_HAVE_OPENJPEG
+    // The tolerance table: how much lower the resolution decoded is, and how close the
+    // result comes to the whole picture scaled: the mean difference of a channel at
+    // most `mean`, none more than 48 apart. The lower the resolution, the less of the
+    // finer levels' detail the sharper edges keep: at an eighth, the mean grows. Where
+    // no halving reaches the size, the result is the whole picture scaled, to the bit.
+    void withinTolerance_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("reduction");
+        QTest::addColumn<double>("mean");
+
+        Jpeg2000Encoder::Encoding rgba;
+        rgba.width = rgba.height = 256;
+        rgba.components = 4;
+        rgba.picture = iconPicture(256, 256);
+        const QByteArray square = Jpeg2000Encoder::encode(rgba);
+        QTest::newRow("half") << square << QSize(128, 128) << 1 << 2.0;
+        QTest::newRow("quarter") << square << QSize(64, 64) << 2 << 2.0;
+        QTest::newRow("eighth") << square << QSize(32, 32) << 3 << 3.0;
+        QTest::newRow("between halvings") << square << QSize(100, 100) << 1 << 2.0;
+        QTest::newRow("below twice the size") << square << QSize(160, 160) << 0 << 2.0;
+        QTest::newRow("oblong size") << square << QSize(60, 120) << 1 << 2.0;
+
+        Jpeg2000Encoder::Encoding oblong = rgba;
+        oblong.height = 128;
+        oblong.picture = iconPicture(256, 128);
+        QTest::newRow("oblong picture")
+            << Jpeg2000Encoder::encode(oblong) << QSize(64, 32) << 2 << 2.0;
+
+        // The lower resolutions' samples lie on the grid from the picture's offset.
+        Jpeg2000Encoder::Encoding offset = rgba;
+        offset.x0 = 3;
+        offset.y0 = 5;
+        QTest::newRow("offset on the grid")
+            << Jpeg2000Encoder::encode(offset) << QSize(64, 64) << 2 << 2.0;
+
+        Jpeg2000Encoder::Encoding fewLevels = rgba;
+        fewLevels.resolutions = 2;
+        QTest::newRow("one level only")
+            << Jpeg2000Encoder::encode(fewLevels) << QSize(32, 32) << 1 << 2.0;
+
+        Jpeg2000Encoder::Encoding bare = rgba;
+        bare.boxes = false;
+        QTest::newRow("bare codestream")
+            << Jpeg2000Encoder::encode(bare) << QSize(64, 64) << 2 << 2.0;
+
+        Jpeg2000Encoder::Encoding rgb = rgba;
+        rgb.components = 3;
+        rgb.picture = iconPicture(256, 256, false);
+        QTest::newRow("opaque") << Jpeg2000Encoder::encode(rgb) << QSize(64, 64) << 2 << 2.0;
+
+        Jpeg2000Encoder::Encoding grey = rgb;
+        grey.components = 1;
+        grey.space = OPJ_CLRSPC_GRAY;
+        QTest::newRow("grey") << Jpeg2000Encoder::encode(grey) << QSize(64, 64) << 2 << 2.0;
+    }
+    void withinTolerance()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QSize, size);
+        QFETCH(int, reduction);
+        QFETCH(double, mean);
+        QVERIFY(!stream.isEmpty());
+        QCOMPARE(jpeg2000Reduction(readJpeg2000Header(stream), size), reduction);
+
+        const QByteArray file = Icns::root({ Icns::block("ic08", stream) });
+        MessageLog log;
+        const QImage image = scaledRead(file, size);
+        const QImage expected = wholeThenScaled(file, size);
+        QCOMPARE(log.warnings(), QStringList());
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.format(), expected.format());
+        if (reduction == 0) {
+            COMPARE_PIXELS(image, expected);
+            return;
+        }
+        double meanApart = 0;
+        int most = 0;
+        difference(image, expected, &meanApart, &most);
+        QVERIFY2(meanApart <= mean && most <= 48,
+            qPrintable(QStringLiteral("mean %1, most %2").arg(meanApart).arg(most)));
+    }
+
+    // A real icon whose only picture is 512 px, asked for at a quarter and a half.
+    void corpusIcon_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("128") << 128;
+        QTest::newRow("256") << 256;
+    }
+    void corpusIcon()
+    {
+        QFETCH(int, side);
+        const QString path = QDir(corpusDir()).filePath("jp2-openinterminal-ic09only.icns");
+        if (!QFile::exists(path))
+            QSKIP("no corpus");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QSize size(side, side);
+        const QImage image = scaledRead(bytes, size);
+        QCOMPARE(image.size(), size);
+        double mean = 0;
+        int most = 0;
+        difference(image, wholeThenScaled(bytes, size), &mean, &most);
+        QVERIFY2(mean <= 2, qPrintable(QStringLiteral("mean %1").arg(mean)));
+    }
+
+#ifdef Q_OS_LINUX
+    // The codec's threads are joined before the decoder returns, at every resolution
+    // it starts them for. (Qt's own conversions of large pictures run on a pool of
+    // threads that stays, so the codec is asked here alone.)
+    void noThreadOutlivesTheDecoder()
+    {
+        Jpeg2000Encoder::Encoding large;
+        large.width = large.height = 1024;
+        large.components = 4;
+        large.picture = iconPicture(1024, 1024);
+        const QByteArray stream = Jpeg2000Encoder::encode(large);
+        const auto threads = [] { return QDir("/proc/self/task").count(); };
+        const uint before = threads();
+        for (int reduction : { 0, 1, 2 }) {
+            QVERIFY(jpeg2000Threads(jpeg2000ReducedSize(readJpeg2000Header(stream), reduction)) > 1
+                || QThread::idealThreadCount() < 2);
+            QVERIFY(!decodeJpeg2000(stream, MaxImageBytes, nullptr, 0, reduction).isNull());
+            // A joined thread leaves the system's list a moment after.
+            QTRY_COMPARE_WITH_TIMEOUT(threads(), before, 1000);
+        }
+    }
+#endif
+#endif
+};
+
+QTEST_GUILESS_MAIN(Jpeg2000ScaledTest)
+#include "tst_jpeg2000scaled.moc"
