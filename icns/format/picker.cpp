@@ -65,11 +65,20 @@ int pickPicture(
 
 int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted)
 {
+    // The sizes come from the index and the streams' headers. Whether this build reads
+    // a picture is asked of the one that wins alone: since the rule orders the
+    // pictures strictly, passing over one that does not read and choosing again gives
+    // the choice among those that do.
     QVector<QSize> sizes(index.icons.size());
     for (int i = 0; i < index.icons.size(); ++i)
-        if (index.icons.at(i).variant == 0 && pictureFormat(device, index, i).isValid())
+        if (index.icons.at(i).variant == 0)
             sizes[i] = pictureSize(device, index, i).toSize();
-    return pickPicture(index.icons, sizes, wanted);
+    for (;;) {
+        const int best = pickPicture(index.icons, sizes, wanted);
+        if (best < 0 || pictureFormat(device, index, best).isValid())
+            return best;
+        sizes[best] = QSize();
+    }
 }
 
 QImage scaledPicture(const QImage &picture, const QSize &size)

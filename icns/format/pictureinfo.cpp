@@ -143,22 +143,25 @@ QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n)
     const IconEntry &entry = index.icons.at(n);
     QImage::Format format = QImage::Format_Invalid;
     switch (entry.dataFormat) {
-    case IconEntry::FormatPng:
+    case IconEntry::FormatPng: {
+        // What Qt's PNG reader makes of the stream follows from its first chunks.
+        const qint64 position = device->pos();
+        format = pngImageFormat(device, qMin(entry.dataOffset, device->size()), entry.dataLength);
+        if (device->pos() != position)
+            device->seek(position);
+        break;
+    }
     case IconEntry::FormatJpeg2000:
-        if (entry.dataFormat == IconEntry::FormatJpeg2000 && DecodesJpeg2000) {
+        if (DecodesJpeg2000) {
             format = jpeg2000Format(jpeg2000Header(device, entry));
         } else {
-            // Qt's reader knows what it makes of the stream's header.
-            const bool png = entry.dataFormat == IconEntry::FormatPng;
-            QIODevice *dev = device;
-            const qint64 position = dev->pos();
-            const qint64 start = qMin(entry.dataOffset, dev->size());
-            QScopedPointer<DeviceWindow> window(png
-                    ? new PngWindow(dev, start, entry.dataLength)
-                    : new DeviceWindow(dev, start, entry.dataLength));
-            format = QImageReader(window.data(), png ? "png" : "jp2").imageFormat();
-            if (dev->pos() != position)
-                dev->seek(position);
+            // Without OpenJPEG, Qt's own JPEG 2000 reader (where one is installed) knows
+            // what it makes of the stream.
+            const qint64 position = device->pos();
+            DeviceWindow window(device, qMin(entry.dataOffset, device->size()), entry.dataLength);
+            format = QImageReader(&window, "jp2").imageFormat();
+            if (device->pos() != position)
+                device->seek(position);
         }
         break;
     case IconEntry::FormatArgb:

@@ -7,6 +7,8 @@
 
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <limits>
 
@@ -44,6 +46,171 @@ PngHeader parsePngHeader(const QByteArray &start)
         ? std::numeric_limits<qint64>::max()
         : result.height * rowBytes;
     return result;
+}
+
+namespace {
+
+// The bytes of a stream, read a kilobyte or more at a time: the chunks before the
+// pixel data of an icon's stream come in one read.
+class StreamBytes
+{
+public:
+    StreamBytes(QIODevice *device, qint64 offset, qint64 length)
+        : m_device(device)
+        , m_offset(offset)
+        , m_length(length)
+    { }
+
+    qint64 size() const { return m_length; }
+
+    // count bytes from position on; null where the stream holds fewer.
+    const uchar *at(qint64 position, qint64 count)
+    {
+        if (position < m_start || position + count > m_start + m_bytes.size()) {
+            m_start = position;
+            m_bytes.clear();
+            const qint64 from = m_offset + position;
+            const qint64 size = qMin(qMax<qint64>(count, 1024), m_length - position);
+            if (size > 0 && (m_device->pos() == from || m_device->seek(from)))
+                m_bytes = m_device->read(size);
+        }
+        if (position + count > m_start + m_bytes.size())
+            return nullptr;
+        return reinterpret_cast<const uchar *>(m_bytes.constData()) + (position - m_start);
+    }
+
+private:
+    QIODevice *m_device;
+    qint64 m_offset;
+    qint64 m_length;
+    qint64 m_start = 0;
+    QByteArray m_bytes;
+};
+
+bool isLetter(uchar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// What libpng keeps of the chunks before the pixel data, as far as the format goes.
+struct PngLayout
+{
+    quint32 width = 0;
+    quint32 height = 0;
+    int depth = 0;
+    int colourType = 0;
+    bool paletteSeen = false;
+    bool palette = false; // a PLTE libpng took
+    bool transparency = false; // a tRNS libpng took for a grey or truecolour picture
+};
+
+// libpng's checks of IHDR's fields (its user limits: a million pixels a side).
+bool readImageHeader(const uchar *body, PngLayout *layout)
+{
+    layout->width = qFromBigEndian<quint32>(body);
+    layout->height = qFromBigEndian<quint32>(body + 4);
+    layout->depth = body[8];
+    layout->colourType = body[9];
+    const int depth = layout->depth, type = layout->colourType;
+    const bool depthValid = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    const bool typeValid = type == 0 || type == 2 || type == 3 || type == 4 || type == 6;
+    return layout->width >= 1 && layout->width <= 1000000 && layout->height >= 1
+        && layout->height <= 1000000 && depthValid && typeValid && !(type == 3 && depth > 8)
+        && !((type == 2 || type == 4 || type == 6) && depth < 8) && body[10] == 0 && body[11] == 0
+        && body[12] <= 1;
+}
+
+// Qt's choice of format for what libpng read.
+QImage::Format qtPngFormat(const PngLayout &layout)
+{
+    const int depth = layout.depth;
+    switch (layout.colourType) {
+    case 0:
+        if (depth == 1)
+            return QImage::Format_Mono;
+        if (depth == 16)
+            return layout.transparency ? QImage::Format_RGBA64 : QImage::Format_Grayscale16;
+        return depth == 8 && !layout.transparency ? QImage::Format_Grayscale8
+                                                  : QImage::Format_Indexed8;
+    case 3:
+        return depth == 1 ? QImage::Format_Mono : QImage::Format_Indexed8;
+    case 2:
+        if (depth == 16)
+            return layout.transparency ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
+        return layout.transparency ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    default:
+        return depth == 16 ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
+    }
+}
+
+} // namespace
+
+QImage::Format pngImageFormat(QIODevice *device, qint64 offset, qint64 length)
+{
+    constexpr quint32 MaxChunkBytes = 8000000; // libpng's limit for chunks but IDAT
+    StreamBytes bytes(device, offset, qBound<qint64>(0, device->size() - offset, length));
+    const uchar *signature = bytes.at(0, 8);
+    if (!signature || memcmp(signature, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return QImage::Format_Invalid;
+    PngLayout layout;
+    for (qint64 at = 8;;) {
+        const uchar *header = bytes.at(at, 8);
+        if (!header)
+            return QImage::Format_Invalid;
+        const quint32 length = qFromBigEndian<quint32>(header);
+        const QByteArray type(reinterpret_cast<const char *>(header) + 4, 4);
+        if (length > 0x7fffffffu || !isLetter(header[4]) || !isLetter(header[5])
+            || !isLetter(header[6]) || !isLetter(header[7]))
+            return QImage::Format_Invalid;
+        // IHDR first, and only there.
+        if ((at == 8) != (type == "IHDR"))
+            return QImage::Format_Invalid;
+        if (type == "IDAT") {
+            // Its length is checked only as it is read.
+            if (layout.colourType == 3 && !layout.palette)
+                return QImage::Format_Invalid;
+            return qtPngFormat(layout);
+        }
+        // The stream ends before a chunk that claims more than it holds.
+        if (length > MaxChunkBytes || at + 12 + qint64(length) > bytes.size())
+            return QImage::Format_Invalid;
+        if (type == "IHDR" || type == "PLTE" || type == "tRNS") {
+            const uchar *chunk = bytes.at(at + 4, qint64(length) + 8);
+            if (!chunk)
+                return QImage::Format_Invalid;
+            const uchar *body = chunk + 4;
+            const bool intact
+                = crc32(0, chunk, length + 4) == qFromBigEndian<quint32>(body + length);
+            const bool colour = layout.colourType & 2;
+            if (type == "IHDR") {
+                if (length != 13 || !intact || !readImageHeader(body, &layout))
+                    return QImage::Format_Invalid;
+            } else if (type == "PLTE") {
+                // A critical chunk: a damaged one, a second one, an empty one or one of
+                // no whole number of entries in a palette picture stops libpng; in a
+                // grey picture it is passed over.
+                if (!intact || layout.paletteSeen)
+                    return QImage::Format_Invalid;
+                layout.paletteSeen = true;
+                if (colour && (length > 768 || length % 3 != 0)) {
+                    if (layout.colourType == 3)
+                        return QImage::Format_Invalid;
+                } else if (colour) {
+                    if (length == 0)
+                        return QImage::Format_Invalid;
+                    layout.palette = true;
+                }
+            } else if (intact && !layout.transparency
+                && ((layout.colourType == 0 && length == 2)
+                    || (layout.colourType == 2 && length == 6))) {
+                layout.transparency = true;
+            }
+        } else if (type == "IEND" || !(header[4] & 0x20)) {
+            // IEND before the pixel data, or a critical chunk libpng does not know.
+            return QImage::Format_Invalid;
+        }
+        at += 12 + qint64(length);
+    }
 }
 
 qint64 pngImageDataBytes(QIODevice *stream)

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QImage>
 
 // What a PNG stream's header (IHDR) announces: the size, and the bytes of raw scan
 // lines (a filter byte and the packed pixels of each row). Not valid when the stream
@@ -22,6 +23,16 @@ struct PngHeader
 
 // Reads the header from the first 29 bytes of a stream (the signature, then IHDR).
 PngHeader parsePngHeader(const QByteArray &start);
+
+// The format that Qt's PNG reader gives the stream (QImageReader::imageFormat()): it
+// follows from the header and the chunks before the pixel data as libpng reads them,
+// and is Format_Invalid where libpng refuses the stream before its pixel data (a
+// damaged or missing header, a critical chunk it does not know or that fails its
+// checksum, a chunk longer than the stream or than libpng allows, no pixel data).
+// The stream is the `length` bytes at `offset` on the device (cut where the device
+// ends); only the chunk headers are read, and the bodies of IHDR, PLTE and tRNS. The
+// device is left wherever the reading stopped.
+QImage::Format pngImageFormat(QIODevice *device, qint64 offset, qint64 length);
 
 // The bytes of pixel data (IDAT) that a PNG stream holds, chunk by chunk up to IEND
 // or the stream's end.
