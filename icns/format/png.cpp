@@ -92,6 +92,18 @@ bool isLetter(uchar c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+constexpr quint32 chunkType(const char (&name)[5])
+{
+    return quint32(uchar(name[0])) << 24 | quint32(uchar(name[1])) << 16
+        | quint32(uchar(name[2])) << 8 | uchar(name[3]);
+}
+
+constexpr quint32 ChunkIHDR = chunkType("IHDR");
+constexpr quint32 ChunkPLTE = chunkType("PLTE");
+constexpr quint32 ChunktRNS = chunkType("tRNS");
+constexpr quint32 ChunkIDAT = chunkType("IDAT");
+constexpr quint32 ChunkIEND = chunkType("IEND");
+
 // What libpng keeps of the chunks before the pixel data, as far as the format goes.
 struct PngLayout
 {
@@ -158,14 +170,14 @@ QImage::Format pngImageFormat(QIODevice *device, qint64 offset, qint64 length)
         if (!header)
             return QImage::Format_Invalid;
         const quint32 length = qFromBigEndian<quint32>(header);
-        const QByteArray type(reinterpret_cast<const char *>(header) + 4, 4);
+        const quint32 type = qFromBigEndian<quint32>(header + 4);
         if (length > 0x7fffffffu || !isLetter(header[4]) || !isLetter(header[5])
             || !isLetter(header[6]) || !isLetter(header[7]))
             return QImage::Format_Invalid;
         // IHDR first, and only there.
-        if ((at == 8) != (type == "IHDR"))
+        if ((at == 8) != (type == ChunkIHDR))
             return QImage::Format_Invalid;
-        if (type == "IDAT") {
+        if (type == ChunkIDAT) {
             // Its length is checked only as it is read.
             if (layout.colourType == 3 && !layout.palette)
                 return QImage::Format_Invalid;
@@ -174,7 +186,10 @@ QImage::Format pngImageFormat(QIODevice *device, qint64 offset, qint64 length)
         // The stream ends before a chunk that claims more than it holds.
         if (length > MaxChunkBytes || at + 12 + qint64(length) > bytes.size())
             return QImage::Format_Invalid;
-        if (type == "IHDR" || type == "PLTE" || type == "tRNS") {
+        // tRNS changes the format of grey and truecolour pictures alone.
+        const bool transparency = type == ChunktRNS && !layout.transparency
+            && ((layout.colourType == 0 && length == 2) || (layout.colourType == 2 && length == 6));
+        if (type == ChunkIHDR || type == ChunkPLTE || transparency) {
             const uchar *chunk = bytes.at(at + 4, qint64(length) + 8);
             if (!chunk)
                 return QImage::Format_Invalid;
@@ -182,10 +197,10 @@ QImage::Format pngImageFormat(QIODevice *device, qint64 offset, qint64 length)
             const bool intact
                 = crc32(0, chunk, length + 4) == qFromBigEndian<quint32>(body + length);
             const bool colour = layout.colourType & 2;
-            if (type == "IHDR") {
+            if (type == ChunkIHDR) {
                 if (length != 13 || !intact || !readImageHeader(body, &layout))
                     return QImage::Format_Invalid;
-            } else if (type == "PLTE") {
+            } else if (type == ChunkPLTE) {
                 // A critical chunk: a damaged one, a second one, an empty one or one of
                 // no whole number of entries in a palette picture stops libpng; in a
                 // grey picture it is passed over.
@@ -200,12 +215,10 @@ QImage::Format pngImageFormat(QIODevice *device, qint64 offset, qint64 length)
                         return QImage::Format_Invalid;
                     layout.palette = true;
                 }
-            } else if (intact && !layout.transparency
-                && ((layout.colourType == 0 && length == 2)
-                    || (layout.colourType == 2 && length == 6))) {
-                layout.transparency = true;
+            } else {
+                layout.transparency = intact;
             }
-        } else if (type == "IEND" || !(header[4] & 0x20)) {
+        } else if (type == ChunkIEND || !(header[4] & 0x20)) {
             // IEND before the pixel data, or a critical chunk libpng does not know.
             return QImage::Format_Invalid;
         }
