@@ -96,6 +96,21 @@ void runOne(const QByteArray &input)
     QImage unused;
     handler->read(&unused);
 
+    // A program that asks for a size gets exactly that size, or nothing; the input's
+    // last bytes pick it.
+    {
+        const auto last = [&](int k) {
+            return input.size() >= k ? int(quint8(input.at(input.size() - k))) : 0;
+        };
+        const QSize wanted(1 + last(1) % 64, 1 + last(2) % 64);
+        device.seek(0);
+        std::unique_ptr<QImageIOHandler> scaled(plugin.create(&device, "icns"));
+        scaled->setOption(QImageIOHandler::ScaledSize, wanted);
+        QImage picture;
+        if (scaled->read(&picture) && picture.size() != wanted)
+            abort(); // a scaled picture is of the size asked
+    }
+
     if (bytes.size() != input.size())
         abort(); // the device grew
 
