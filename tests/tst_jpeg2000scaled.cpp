@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QPointF>
 #include <QThread>
 
 #include <cmath>
@@ -93,71 +94,71 @@ private slots:
     }
 
 #ifdef VORLIX_HAVE_OPENJPEG
-    // The tolerance table: how much lower the resolution decoded is, and how close the
-    // result comes to the whole picture scaled: the mean difference of a channel at
-    // most `mean`, none more than 48 apart. The lower the resolution, the less of the
-    // finer levels' detail the sharper edges keep: at an eighth, the mean grows. Where
-    // no halving reaches the size, the result is the whole picture scaled, to the bit.
+    // The tolerance table: how much lower the resolution decoded is (one of twice the
+    // size asked and 128 pixels at least), and how close the result comes to the whole
+    // picture scaled: a mean difference of a channel of 2 at most, none more than 48
+    // apart. Where no lower resolution serves, the result is the whole picture scaled,
+    // to the bit.
     void withinTolerance_data()
     {
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("reduction");
-        QTest::addColumn<double>("mean");
 
         Jpeg2000Encoder::Encoding rgba;
-        rgba.width = rgba.height = 256;
+        rgba.width = rgba.height = 512;
         rgba.components = 4;
-        rgba.picture = iconPicture(256, 256);
+        rgba.picture = iconPicture(512, 512);
         const QByteArray square = Jpeg2000Encoder::encode(rgba);
-        QTest::newRow("half") << square << QSize(128, 128) << 1 << 2.0;
-        QTest::newRow("quarter") << square << QSize(64, 64) << 2 << 2.0;
-        QTest::newRow("eighth") << square << QSize(32, 32) << 3 << 3.0;
-        QTest::newRow("between halvings") << square << QSize(100, 100) << 1 << 2.0;
-        QTest::newRow("below twice the size") << square << QSize(160, 160) << 0 << 2.0;
-        QTest::newRow("oblong size") << square << QSize(60, 120) << 1 << 2.0;
+        QTest::newRow("half") << square << QSize(256, 256) << 0;
+        QTest::newRow("quarter") << square << QSize(128, 128) << 1;
+        QTest::newRow("eighth") << square << QSize(64, 64) << 2;
+        QTest::newRow("sixteenth, from 128 px") << square << QSize(32, 32) << 2;
+        QTest::newRow("between halvings") << square << QSize(100, 100) << 1;
+        QTest::newRow("oblong size") << square << QSize(60, 120) << 1;
 
         Jpeg2000Encoder::Encoding oblong = rgba;
-        oblong.height = 128;
-        oblong.picture = iconPicture(256, 128);
-        QTest::newRow("oblong picture")
-            << Jpeg2000Encoder::encode(oblong) << QSize(64, 32) << 2 << 2.0;
+        oblong.height = 256;
+        oblong.picture = iconPicture(512, 256);
+        QTest::newRow("oblong picture") << Jpeg2000Encoder::encode(oblong) << QSize(64, 32) << 1;
+
+        // Smaller pictures of other layouts, each at a quarter of its side.
+        Jpeg2000Encoder::Encoding small = rgba;
+        small.width = small.height = 256;
+        small.picture = iconPicture(256, 256);
 
         // The lower resolutions' samples lie on the grid from the picture's offset.
-        Jpeg2000Encoder::Encoding offset = rgba;
+        Jpeg2000Encoder::Encoding offset = small;
         offset.x0 = 3;
         offset.y0 = 5;
         QTest::newRow("offset on the grid")
-            << Jpeg2000Encoder::encode(offset) << QSize(64, 64) << 2 << 2.0;
+            << Jpeg2000Encoder::encode(offset) << QSize(64, 64) << 1;
 
         Jpeg2000Encoder::Encoding fewLevels = rgba;
         fewLevels.resolutions = 2;
-        QTest::newRow("one level only")
-            << Jpeg2000Encoder::encode(fewLevels) << QSize(32, 32) << 1 << 2.0;
+        QTest::newRow("one level only") << Jpeg2000Encoder::encode(fewLevels) << QSize(64, 64) << 1;
 
-        Jpeg2000Encoder::Encoding bare = rgba;
+        Jpeg2000Encoder::Encoding bare = small;
         bare.boxes = false;
-        QTest::newRow("bare codestream")
-            << Jpeg2000Encoder::encode(bare) << QSize(64, 64) << 2 << 2.0;
+        QTest::newRow("bare codestream") << Jpeg2000Encoder::encode(bare) << QSize(64, 64) << 1;
 
-        Jpeg2000Encoder::Encoding rgb = rgba;
+        Jpeg2000Encoder::Encoding rgb = small;
         rgb.components = 3;
         rgb.picture = iconPicture(256, 256, false);
-        QTest::newRow("opaque") << Jpeg2000Encoder::encode(rgb) << QSize(64, 64) << 2 << 2.0;
+        QTest::newRow("opaque") << Jpeg2000Encoder::encode(rgb) << QSize(64, 64) << 1;
 
         Jpeg2000Encoder::Encoding grey = rgb;
         grey.components = 1;
         grey.space = OPJ_CLRSPC_GRAY;
-        QTest::newRow("grey") << Jpeg2000Encoder::encode(grey) << QSize(64, 64) << 2 << 2.0;
+        QTest::newRow("grey") << Jpeg2000Encoder::encode(grey) << QSize(64, 64) << 1;
     }
     void withinTolerance()
     {
         QFETCH(QByteArray, stream);
         QFETCH(QSize, size);
         QFETCH(int, reduction);
-        QFETCH(double, mean);
         QVERIFY(!stream.isEmpty());
-        QCOMPARE(jpeg2000Reduction(readJpeg2000Header(stream), size), reduction);
+        QCOMPARE(jpeg2000ReductionFor(readJpeg2000Header(stream), size), reduction);
 
         const QByteArray file = Icns::root({ Icns::block("ic08", stream) });
         MessageLog log;
@@ -170,11 +171,64 @@ private slots:
             COMPARE_PIXELS(image, expected);
             return;
         }
-        double meanApart = 0;
+        double mean = 0;
         int most = 0;
-        difference(image, expected, &meanApart, &most);
-        QVERIFY2(meanApart <= mean && most <= 48,
-            qPrintable(QStringLiteral("mean %1, most %2").arg(meanApart).arg(most)));
+        difference(image, expected, &mean, &most);
+        QVERIFY2(mean <= 2 && most <= 48,
+            qPrintable(QStringLiteral("mean %1, most %2").arg(mean).arg(most)));
+    }
+
+    // The picture stays where it is: the middle of a hard-edged block, weighted by its
+    // alpha, lies where the whole picture scaled puts it, to a tenth of a pixel, on a
+    // grid from 0 and from an offset. (The codec clamps the lower resolution's
+    // overshoot at the block's edges, which moves the middle by up to a sixteenth; a
+    // picture scaled as though its samples lay in the middle of their pixels moves by
+    // a quarter.)
+    void noShift_data()
+    {
+        QTest::addColumn<int>("x0");
+        QTest::addColumn<int>("y0");
+        QTest::newRow("at 0") << 0 << 0;
+        QTest::newRow("offset") << 3 << 5;
+    }
+    void noShift()
+    {
+        QFETCH(int, x0);
+        QFETCH(int, y0);
+        QImage block(512, 512, QImage::Format_ARGB32);
+        block.fill(qRgba(0, 0, 0, 0));
+        for (int y = 141; y < 333; ++y)
+            for (int x = 97; x < 301; ++x)
+                block.setPixel(x, y, qRgba(200, 40, 40, 255));
+        Jpeg2000Encoder::Encoding e;
+        e.width = e.height = 512;
+        e.components = 4;
+        e.x0 = x0;
+        e.y0 = y0;
+        e.picture = block;
+        const QByteArray stream = Jpeg2000Encoder::encode(e);
+        const QSize size(64, 64);
+        QVERIFY(jpeg2000ReductionFor(readJpeg2000Header(stream), size) > 0);
+        const QByteArray file = Icns::root({ Icns::block("ic09", stream) });
+        const auto middle = [](const QImage &image) {
+            double sum = 0, x = 0, y = 0;
+            for (int row = 0; row < image.height(); ++row)
+                for (int column = 0; column < image.width(); ++column) {
+                    const int alpha = qAlpha(image.pixel(column, row));
+                    sum += alpha;
+                    x += alpha * column;
+                    y += alpha * row;
+                }
+            return QPointF(x / sum, y / sum);
+        };
+        const QPointF got = middle(scaledRead(file, size));
+        const QPointF expected = middle(wholeThenScaled(file, size));
+        QVERIFY2(qAbs(got.x() - expected.x()) < 0.1 && qAbs(got.y() - expected.y()) < 0.1,
+            qPrintable(QStringLiteral("(%1, %2) against (%3, %4)")
+                           .arg(got.x())
+                           .arg(got.y())
+                           .arg(expected.x())
+                           .arg(expected.y())));
     }
 
     // A real icon whose only picture is 512 px, asked for at a quarter and a half.
@@ -199,7 +253,8 @@ private slots:
         double mean = 0;
         int most = 0;
         difference(image, wholeThenScaled(bytes, size), &mean, &most);
-        QVERIFY2(mean <= 2, qPrintable(QStringLiteral("mean %1").arg(mean)));
+        QVERIFY2(mean <= 2 && most <= 48,
+            qPrintable(QStringLiteral("mean %1, most %2").arg(mean).arg(most)));
     }
 
 #ifdef Q_OS_LINUX

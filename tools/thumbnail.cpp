@@ -55,8 +55,8 @@ QImage thumbnailOf(const QString &path, int limit, QString *error)
     QImageReader reader(path, "icns");
     QImage picture;
     if (reader.jumpToImage(best)) {
-        // Told the size, the plugin decodes a JPEG 2000 picture of twice that size or
-        // more at a lower resolution; every other picture it scales as below.
+        // Told the size, the plugin decodes a large JPEG 2000 picture at a lower
+        // resolution; every other picture it scales as below.
         if (reader.size().isValid())
             reader.setScaledSize(thumbnailSize(reader.size(), limit));
         picture = reader.read();

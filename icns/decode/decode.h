@@ -19,8 +19,8 @@ class QIODevice;
 bool readPicture(QIODevice *device, const IconIndex &index, int n, QImage *image);
 
 // The same for a caller that scales the picture to scaledTo: a JPEG 2000 picture of
-// twice that size or more comes scaled to it already, decoded at a lower resolution
-// of its stream (decodeJpeg2000ForSize); any other picture comes whole.
+// four times that size or more comes scaled to it already, decoded at a lower
+// resolution of its stream (decodeJpeg2000ForSize); any other picture comes whole.
 bool readPicture(
     QIODevice *device, const IconIndex &index, int n, QImage *image, const QSize &scaledTo);
 

@@ -31,11 +31,15 @@ int jpeg2000Threads(const QSize &decoded);
 QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge = nullptr,
     int threads = 0, int reduction = 0);
 
-// The picture of a stream for a caller that scales it to `wanted`. Where the stream
-// holds a resolution of at least twice that size, it is decoded at the lowest one
-// that still reaches it (jpeg2000Reduction) and scaled smoothly to exactly `wanted`,
-// premultiplied where it has alpha, as the smooth scaling of the whole picture gives
-// it; otherwise, and for an invalid `wanted`, the whole picture comes as
+// The halvings of resolution at which a stream is decoded for a picture scaled to
+// `wanted`: the most whose picture still reaches twice that size, and 128 pixels, on
+// both sides (jpeg2000Reduction); 0 for an invalid `wanted`.
+int jpeg2000ReductionFor(const Jpeg2000Header &header, const QSize &wanted);
+
+// The picture of a stream for a caller that scales it to `wanted`. Where
+// jpeg2000ReductionFor finds a lower resolution, the stream is decoded there and
+// scaled smoothly to exactly `wanted`, premultiplied where it has alpha, as the
+// smooth scaling of the whole picture gives it; otherwise the whole picture comes as
 // decodeJpeg2000 gives it, for the caller to scale.
 QImage decodeJpeg2000ForSize(
     const QByteArray &data, qint64 maxBytes, const QSize &wanted, bool *tooLarge = nullptr);

@@ -20,6 +20,7 @@
 #include <QColorSpace>
 #endif
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -28,6 +29,9 @@ namespace {
 // 8-bit samples weighted down and across stays within 32 bits.
 constexpr int WeightBits = 10;
 constexpr int WeightOne = 1 << WeightBits;
+
+// The smallest side decoded at a lower resolution.
+constexpr int LeastSide = 128;
 
 // The pixels of the lower resolution that one output pixel takes along one axis.
 struct Taps
@@ -123,11 +127,25 @@ QImage scaledFromReduced(
 
 } // namespace
 
+int jpeg2000ReductionFor(const Jpeg2000Header &header, const QSize &wanted)
+{
+    if (!wanted.isValid() || wanted.isEmpty())
+        return 0;
+    // The lowest resolution that reaches the size has lost what shows on sharp edges:
+    // its samples mix more than the pixels they stand for, and the codec clamps their
+    // overshoot. One of twice the size keeps to a smooth downscale of the whole, and
+    // in a small picture, where every pixel holds much of the detail, one of 128
+    // pixels at least, which still decodes in a few milliseconds.
+    const QSize reach(qMax(2 * qMin(wanted.width(), INT_MAX / 2), LeastSide),
+        qMax(2 * qMin(wanted.height(), INT_MAX / 2), LeastSide));
+    return jpeg2000Reduction(header, reach);
+}
+
 QImage decodeJpeg2000ForSize(
     const QByteArray &data, qint64 maxBytes, const QSize &wanted, bool *tooLarge)
 {
     const Jpeg2000Header header = readJpeg2000Header(data);
-    const int reduction = jpeg2000Reduction(header, wanted);
+    const int reduction = jpeg2000ReductionFor(header, wanted);
     if (reduction > 0) {
         const QImage reduced = decodeJpeg2000(data, maxBytes, tooLarge, 0, reduction);
         if (!reduced.isNull())

@@ -49,8 +49,8 @@ private:
         QImageReader reader(file, "icns");
         if (!reader.jumpToImage(best))
             return {};
-        // Told the size, the plugin decodes a JPEG 2000 picture of twice that size or
-        // more at a lower resolution; every other picture it scales as below.
+        // Told the size, the plugin decodes a large JPEG 2000 picture at a lower
+        // resolution; every other picture it scales as below.
         if (reader.size().isValid())
             reader.setScaledSize(thumbnailSize(reader.size(), limit));
         const QImage picture = reader.read();
