@@ -25,7 +25,7 @@
 int jpeg2000Threads(const QSize &decoded)
 {
     const qint64 pixels = qint64(decoded.width()) * decoded.height();
-    return pixels >= 256 * 256 ? qBound(1, QThread::idealThreadCount(), 4) : 1;
+    return pixels >= 128 * 128 ? qBound(1, QThread::idealThreadCount(), 4) : 1;
 }
 
 #ifdef VORLIX_HAVE_OPENJPEG

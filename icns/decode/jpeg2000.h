@@ -12,9 +12,9 @@
 #include <QImage>
 
 // The number of decoding threads decodeJpeg2000 takes for a picture decoded at this
-// size: more than one only from the size on where they save wall time (measured by
-// bench_jpeg2000_scaled, CPU time and wall time), since below it each costs CPU time
-// for nothing.
+// size: more than one only from the size on where they save wall time on an idle
+// machine (bench_jpeg2000_scaled measures CPU and wall time per size: from 128 x 128
+// four threads take 0.5-0.9 of one thread's wall time; below, they take longer).
 int jpeg2000Threads(const QSize &decoded);
 
 // Decodes a whole stream through OpenJPEG: 4 components (or 2, grey and alpha) as
