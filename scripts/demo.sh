@@ -4,7 +4,8 @@
 # Builds Vorlix and uses it through the vorlix tool: draws a picture at six sizes, saves
 # each as .icns through QImageWriter with the freshly built plugin, packs the drawings
 # into one app icon, then lists it, extracts its pictures, turns it into an .iconset
-# folder and back, and draws a contact sheet of it.
+# folder and back, and draws a contact sheet of it; then packs the same badge from an
+# SVG drawing, rendered at each slot's size, with a plainer drawing for small sizes.
 # Everything it makes goes to build/demo/ (or $VORLIX_BUILD_DIR/demo/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,11 +80,43 @@ echo
 echo "== vorlix sheet"
 "$vorlix" sheet "$demo/badge.icns" "$demo/sheet.png"
 
+# The badge as a vector drawing, and a plainer one for 32 pixels and less (a thicker
+# ring, no gradient, a larger diamond), as designers draw small icons: every slot is
+# rendered at its own size, sharp where a scaled-down picture would be blurred.
+cat >"$demo/drawn/badge.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 64 64">
+  <defs>
+    <linearGradient id="fill" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#E63946"/>
+      <stop offset="1" stop-color="#E6CF82"/>
+    </linearGradient>
+  </defs>
+  <circle cx="32" cy="32" r="30.7" fill="#1D3557"/>
+  <circle cx="32" cy="32" r="25.6" fill="url(#fill)"/>
+  <polygon points="32,19.2 44.8,32 32,44.8 19.2,32" fill="#F1FAEE"/>
+</svg>
+SVG
+cat >"$demo/drawn/badge-small.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">
+  <circle cx="8" cy="8" r="7.5" fill="#1D3557"/>
+  <circle cx="8" cy="8" r="5.5" fill="#E63946"/>
+  <polygon points="8,4 12,8 8,12 4,8" fill="#F1FAEE"/>
+</svg>
+SVG
+echo
+echo "== vorlix pack: the badge from its SVG drawings (--small for 32 px and less)"
+"$vorlix" pack --classic -o "$demo/badge-vector.icns" "$demo/drawn/badge.svg" \
+    --small "$demo/drawn/badge-small.svg"
+"$vorlix" sheet "$demo/badge-vector.icns" "$demo/sheet-vector.png"
+
 echo
 echo "Outputs in $demo/:"
-echo "  drawn/      the drawn pictures (.xpm) and each converted to .icns"
+echo "  drawn/      the drawn pictures (.xpm) and each converted to .icns, and the"
+echo "              SVG drawings (badge.svg, badge-small.svg)"
 echo "  badge.icns  the app icon packed from the drawings"
 echo "  badge.iconset/, badge-from-iconset.icns"
 echo "              the app icon as an .iconset folder, and that folder packed again"
 echo "  pictures/   every picture of badge.icns extracted as PNG"
 echo "  sheet.png   all pictures of badge.icns side by side"
+echo "  badge-vector.icns, sheet-vector.png"
+echo "              the app icon packed from the SVG drawings, and its pictures"

@@ -17,8 +17,9 @@ vorlix_install_missing() {
 }
 
 # libdeflate computes the PNG checksums (zlib does without it, and inflates PNG text).
+# Qt SVG lets vorlix pack draw SVG pictures (the tool alone links it).
 VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-tools libopenjp2-7-dev
-    libdeflate-dev zlib1g-dev pkg-config cmake g++ make)
+    libdeflate-dev zlib1g-dev pkg-config cmake g++ make libqt5svg5-dev qt6-svg-dev)
 # The KDE thumbnailer builds against KIO's development files; its test runs a real
 # KIO::PreviewJob, whose thumbnail worker comes with kio-extras. Neither brings a Qt
 # image plugin for icons.

@@ -9,6 +9,7 @@
 #include "console.h"
 #include "pictures.h"
 #include "slots.h"
+#include "svgsource.h"
 #include "typecode.h"
 
 #include <QCommandLineParser>
@@ -21,7 +22,7 @@
 namespace {
 
 const char packHelp[]
-    = "Usage: vorlix pack [-o OUT.icns] [--force] [--classic] SOURCE...\n"
+    = "Usage: vorlix pack [-o OUT.icns] [--force] [--classic] [--small ICON.svg] SOURCE...\n"
       "\n"
       "Makes one app icon with the pictures Apple's tools write: ARGB at 16 and 32\n"
       "pixels (icon_16x16, icon_32x32), PNG from 32 to 1024 (the @2x slots and\n"
@@ -29,17 +30,24 @@ const char packHelp[]
       "  - an .iconset folder: each file under Apple's name fills its slot, and\n"
       "    NAME~dark.png the same slot of the dark appearance; other files are\n"
       "    ignored with a note, and a file of the wrong size is an error;\n"
+      "  - an SVG picture (.svg, or .svgz compressed; where the tool is built with\n"
+      "    Qt SVG): it is drawn at the exact size of each slot it fills, with\n"
+      "    antialiasing on transparency, an oblong drawing centred at its own\n"
+      "    proportions; it may hold no text (turn text into paths first);\n"
       "  - a picture Qt reads (PNG, JPEG, ...): it fills the slots of its size, and\n"
-      "    the largest picture given is scaled down, never up, to every slot left;\n"
-      "    an oblong picture is centred on a transparent square first;\n"
+      "    the nearest larger picture given is scaled down, never up, to every\n"
+      "    slot left; an oblong picture is centred on a transparent square first;\n"
       "  - an .icns file: its best picture for each slot, by type, else one of the\n"
       "    slot's size (ARGB, then PNG or JPEG 2000, then classic), a PNG stream\n"
       "    before a JPEG 2000 one; its dark pictures fill the dark slots.\n"
-      "When two sources fill one slot equally well, the first one given wins. A\n"
-      "source's PNG stream that already is an 8-bit picture of its slot's size\n"
-      "goes in as it is, without the chunks that bear on neither pixels nor\n"
-      "colours, unless the tool's own encoding is smaller. Each slot written is\n"
-      "listed with where its picture came from.\n"
+      "A slot takes a picture of its size first, then the SVG picture drawn at its\n"
+      "size, then the nearest larger picture scaled down; the dark slots take only\n"
+      "pictures of their size. When two sources fill one slot equally well, the\n"
+      "first one given wins. A source's PNG stream that already is an 8-bit\n"
+      "picture of its slot's size goes in as it is, without the chunks that bear\n"
+      "on neither pixels nor colours, unless the tool's own encoding is smaller.\n"
+      "Each slot written is listed with where its picture came from and how: as\n"
+      "given, rendered, or scaled from the size of its source.\n"
       "\n"
       "Options:\n"
       "  -o, --output OUT.icns  the file to write (default: next to the first\n"
@@ -49,7 +57,11 @@ const char packHelp[]
       "                         and it32 (16, 32, 48 and 128 pixels) with masks,\n"
       "                         each from a picture of its size (icon_16x16.png,\n"
       "                         icon_32x32.png, icon_128x128.png of an .iconset),\n"
-      "                         else scaled down from the nearest larger one\n"
+      "                         else drawn from the SVG picture, else scaled down\n"
+      "                         from the nearest larger one\n"
+      "  --small ICON.svg       an SVG picture drawn for small sizes: it fills the\n"
+      "                         slots of 32 pixels and less in place of the SVG\n"
+      "                         SOURCE, where no picture of their size is given\n"
       "\n"
       "Exit status: 0 when OUT was written, 1 when a source could not be used or\n"
       "OUT could not be written (nothing is written then), 2 for wrong usage.";
@@ -198,6 +210,20 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
     return allGood;
 }
 
+// Reads a vector picture; the first one given is kept in vector.
+bool readVector(const QString &path, SvgSource *vector)
+{
+    SvgSource source;
+    QString why;
+    if (!readSvgSource(path, &source, &why)) {
+        fileError(path, why);
+        return false;
+    }
+    if (!vector->isValid())
+        *vector = source;
+    return true;
+}
+
 int rank(const Candidate &c, const FamilySlot &slot)
 {
     switch (c.kind) {
@@ -218,11 +244,12 @@ int rank(const Candidate &c, const FamilySlot &slot)
     return -1;
 }
 
-// The best picture for the slot; failing that, one that may be scaled down to it: the
-// largest image for the slots of an app icon, and for the classic slots the nearest
-// larger picture of any kind, so that a small slot comes from the artwork drawn for
-// small sizes.
-bool choose(const QVector<Candidate> &candidates, const FamilySlot &slot, bool dark, Choice *choice)
+// The best picture for the slot; failing that, the vector picture drawn at its size;
+// failing that, one that may be scaled down to it: the nearest larger image for the
+// slots of an app icon, and for the classic slots the nearest larger picture of any
+// kind, so that a small slot comes from the artwork drawn for small sizes.
+bool choose(const QVector<Candidate> &candidates, const SvgSource &vector, const FamilySlot &slot,
+    bool dark, Choice *choice)
 {
     const Candidate *best = nullptr;
     int bestRank = -1;
@@ -238,18 +265,23 @@ bool choose(const QVector<Candidate> &candidates, const FamilySlot &slot, bool d
     if (best) {
         choice->image = best->image;
         choice->png = best->png;
-        choice->origin = best->origin;
+        choice->origin = best->origin + QStringLiteral(", as given");
         return true;
     }
     if (dark)
         return false;
+    if (vector.isValid()) {
+        choice->image = renderSvg(vector, slot.side);
+        choice->origin = vector.path + QStringLiteral(", rendered");
+        return !choice->image.isNull();
+    }
     const bool classic = slot.payload == FamilySlot::Classic;
     const Candidate *source = nullptr;
     for (const Candidate &c : candidates) {
         if ((c.kind != Candidate::Image && !classic) || c.dark || c.image.width() <= slot.side)
             continue;
         const int width = c.image.width();
-        if (!source || (classic ? width < source->image.width() : width > source->image.width()))
+        if (!source || width < source->image.width())
             source = &c;
     }
     if (!source)
@@ -266,6 +298,8 @@ int pack(const QStringList &arguments)
     parser.addOption(outputOption("The file to write.", "OUT.icns"));
     parser.addOption(forceOption());
     parser.addOption({ { "c", "classic" }, "Add the pictures of old systems." });
+    parser.addOption(
+        { "small", "A vector picture for the slots of 32 pixels and less.", "ICON.svg" });
     const int status = parse(parser, packCommand, arguments, 1, -1);
     if (status >= 0)
         return status;
@@ -274,10 +308,22 @@ int pack(const QStringList &arguments)
         ? parser.value(QStringLiteral("output"))
         : defaultOutput(sources.first(), QStringLiteral(".icns"));
 
+    const QStringList smallFiles = parser.values(QStringLiteral("small"));
+    if (smallFiles.size() > 1 || (!smallFiles.isEmpty() && !isSvgFile(smallFiles.first()))) {
+        usageError(packCommand, QStringLiteral("--small takes one SVG picture (.svg or .svgz)"));
+        return WrongUsage;
+    }
+
     QVector<Candidate> candidates;
+    SvgSource vector;
+    SvgSource small;
     bool allGood = true;
     for (const QString &source : sources)
-        allGood = readSource(source, &candidates) && allGood;
+        allGood
+            = (isSvgFile(source) ? readVector(source, &vector) : readSource(source, &candidates))
+            && allGood;
+    for (const QString &source : smallFiles)
+        allGood = readVector(source, &small) && allGood;
     if (!allGood) {
         fileError(out, QStringLiteral("not written"));
         return SomeFileFailed;
@@ -295,7 +341,8 @@ int pack(const QStringList &arguments)
     for (const bool dark : { false, true }) {
         for (const FamilySlot *slot : wanted) {
             Choice choice;
-            if (!choose(candidates, *slot, dark, &choice))
+            const SvgSource &drawn = small.isValid() && slot->side <= 32 ? small : vector;
+            if (!choose(candidates, drawn, *slot, dark, &choice))
                 continue;
             choices.append(choice);
             (dark ? family.dark : family.pictures).append({ slot->type, choice.image, choice.png });

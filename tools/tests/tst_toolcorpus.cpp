@@ -332,7 +332,7 @@ private slots:
         const Run pack = vorlix({ "pack", "-o", dir.filePath("both-packed.icns"), file });
         EXPECT_EXIT(pack, 0);
         QVERIFY2(pack.out.contains(QRegularExpression(
-                     "^ic08 .* #1 \\(ic08\\)$", QRegularExpression::MultilineOption)),
+                     "^ic08 .* #1 \\(ic08\\), as given$", QRegularExpression::MultilineOption)),
             qPrintable(pack.out));
     }
 
