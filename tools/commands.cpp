@@ -170,13 +170,19 @@ bool saveBytes(const QString &path, const QByteArray &bytes)
     });
 }
 
-bool savePng(const QImage &image, const QString &path)
+bool savePng(const QImage &image, const QString &path, PngEffort effort)
 {
+    // Qt's PNG writer maps the quality 100 to 0 onto zlib's levels 0 to 9; 75 is level
+    // 2, which takes about half the time of Qt's default (level 6) for some 20 % more
+    // bytes.
+    const int fastQuality = 75;
     // The stream is made in memory first: Qt's PNG writer, which libpng leaves by a long
     // jump when the device fails, then never meets a failing device.
     QByteArray png;
     QBuffer buffer(&png);
     QImageWriter writer(&buffer, "png");
+    if (effort == PngEffort::Fast)
+        writer.setQuality(fastQuality);
     if (!buffer.open(QIODevice::WriteOnly) || !writer.write(image)) {
         fileError(path, QStringLiteral("not written: ") + writer.errorString());
         return false;

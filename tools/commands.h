@@ -85,7 +85,11 @@ bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &wr
 // The bytes as a file, through saveFile().
 bool saveBytes(const QString &path, const QByteArray &bytes);
 
+// How hard savePng() compresses: at Qt's default zlib level, or fast, for pictures
+// taken out to be looked at or worked on rather than kept small.
+enum class PngEffort { Default, Fast };
+
 // The picture as a PNG file, through saveBytes().
-bool savePng(const QImage &image, const QString &path);
+bool savePng(const QImage &image, const QString &path, PngEffort effort = PngEffort::Default);
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "pictures.h"
+#include "png.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -22,7 +23,10 @@ const char extractHelp[]
       "a sub-type that do not belong in a file name become '_'; a variant and its\n"
       "type are joined by '.' (app-odrp.ICN#-32x32.png). When a name repeats within\n"
       "a file, the later pictures get their index added (app-ic14-1024x1024-3.png).\n"
-      "Each written file is listed on stdout.\n"
+      "A PNG picture that already is what Qt reads from it (8 bits a sample, in\n"
+      "colour or with a palette, not interlaced) is written byte for byte as the\n"
+      "file holds it; the others are encoded for speed rather than size. Each\n"
+      "written file is listed on stdout.\n"
       "\n"
       "Options:\n"
       "  -o, --output DIR  folder for the pictures (made when missing; default: .)\n"
@@ -56,6 +60,19 @@ bool rawStream(const QString &path, const Picture &picture, QByteArray *bytes, Q
     return !suffix->isEmpty();
 }
 
+// A PNG payload that already is the picture read from it: 8-bit samples in colour or
+// with a palette, not interlaced, square (fitsSlotAsIs), a whole chain of chunks.
+// Written as it is, it loses none of the file's colour information and needs no
+// encoding.
+bool plainStream(const QString &path, const Picture &picture, QByteArray *bytes)
+{
+    if (!picture.indexed || picture.entry.dataFormat != IconEntry::FormatPng
+        || picture.image.isNull() || picture.image.width() != picture.image.height())
+        return false;
+    *bytes = readPayload(path, picture.entry);
+    return fitsSlotAsIs(*bytes, picture.image.width()) && !essentialPngChunks(*bytes).isEmpty();
+}
+
 bool extractFile(const QString &path, ExtractRun *run)
 {
     const QString base = outputBaseName(path);
@@ -65,7 +82,8 @@ bool extractFile(const QString &path, ExtractRun *run)
     const PictureFile file = readPictures(path, [&](Picture &picture) {
         QByteArray raw;
         QString suffix = QStringLiteral(".png");
-        const bool asStored = run->raw && rawStream(path, picture, &raw, &suffix);
+        const bool asStored = (run->raw && rawStream(path, picture, &raw, &suffix))
+            || plainStream(path, picture, &raw);
         if (picture.image.isNull() && !asStored) {
             pictureError(path, picture);
             allGood = false;
@@ -90,7 +108,8 @@ bool extractFile(const QString &path, ExtractRun *run)
             return;
         }
         if (refuseToOverwrite(target, run->force)
-            || !(asStored ? saveBytes(target, raw) : savePng(picture.image, target))) {
+            || !(asStored ? saveBytes(target, raw)
+                          : savePng(picture.image, target, PngEffort::Fast))) {
             allGood = false;
             return;
         }

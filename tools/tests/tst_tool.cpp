@@ -557,6 +557,41 @@ private slots:
             qRgba(0x80, 0x80, 0x80, 255));
     }
 
+    void extractPlainStreams_data()
+    {
+        QTest::addColumn<QByteArray>("payload"); // of an ic11, 32 pixels
+        QTest::addColumn<bool>("asStored");
+
+        QImage tagged = testPicture(32);
+        tagged.setText(QStringLiteral("Comment"), QStringLiteral("drawn by hand"));
+        QTest::newRow("8-bit with alpha and text") << pngBytes(tagged) << true;
+        QTest::newRow("palette") << pngBytes(testPicture(32).convertToFormat(
+            QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither))
+                                 << true;
+        QTest::newRow("16-bit") << pngBytes(testPicture(32).convertToFormat(QImage::Format_RGBA64))
+                                << false;
+        QTest::newRow("gray") << pngBytes(
+            testPicture(32).convertToFormat(QImage::Format_Grayscale8))
+                              << false;
+    }
+
+    // A PNG payload that already is the picture Qt reads from it is written byte for
+    // byte; any other is encoded anew. Either way the file holds the picture read.
+    void extractPlainStreams()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, asStored);
+        const QString icon = fixture("plain.icns");
+        QVERIFY(writeFile(icon, Icns::root({ Icns::block("ic11", payload) })));
+        const QString out = freshFolder("plain");
+        const Run run = vorlix({ "extract", "-o", out, icon });
+        EXPECT_EXIT(run, 0);
+        const QString written = QDir(out).filePath("plain-ic11-32x32.png");
+        QCOMPARE(readFile(written) == payload, asStored);
+        COMPARE_PIXELS(QImage(written).convertToFormat(QImage::Format_ARGB32),
+            picturesOf(icon).value("ic11").convertToFormat(QImage::Format_ARGB32));
+    }
+
     // Without a folder the pictures go into the working directory.
     void extractToWorkingDirectory()
     {
