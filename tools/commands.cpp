@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -188,4 +189,29 @@ bool savePng(const QImage &image, const QString &path, PngEffort effort)
         return false;
     }
     return saveBytes(path, png);
+}
+
+bool savePngInPlace(const QImage &image, const QString &path)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    QImageWriter writer(&buffer, "png");
+    if (!buffer.open(QIODevice::WriteOnly) || !writer.write(image)) {
+        fileError(path, QStringLiteral("not written: ") + writer.errorString());
+        return false;
+    }
+    const Console::FileScope scope(path);
+    // Unbuffered, the stream goes out in write calls of its own, not through Qt's
+    // buffer in pieces.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        fileError(path, file.errorString());
+        return false;
+    }
+    if (file.write(png) == png.size())
+        return true;
+    const QString why = file.errorString();
+    file.resize(0);
+    fileError(path, QStringLiteral("not written: ") + why);
+    return false;
 }

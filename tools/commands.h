@@ -24,6 +24,9 @@ struct Command
     const char *summary;
     const char *help; // usage line and description, shown by --help
     int (*run)(const QStringList &arguments);
+    // Whether the command finds and loads the plugin itself (and says when it is
+    // missing), rather than through Qt's image reader.
+    bool loadsPlugin = false;
 };
 
 // All commands, in the order the tool's help lists them.
@@ -91,5 +94,11 @@ enum class PngEffort { Default, Fast };
 
 // The picture as a PNG file, through saveBytes().
 bool savePng(const QImage &image, const QString &path, PngEffort effort = PngEffort::Default);
+
+// The picture as a PNG file written into path itself: the file (created when missing)
+// is truncated and the complete stream, encoded beforehand, written in one go. This
+// keeps the file that a caller holds open, so that it reads the picture back through
+// its own descriptor; a failed write leaves the file empty, never a part of a picture.
+bool savePngInPlace(const QImage &image, const QString &path);
 
 #endif

@@ -129,7 +129,8 @@ int main(int argc, char **argv)
         return usageError(QStringLiteral("unknown option '%1'").arg(first));
     if (!c)
         return usageError(QStringLiteral("no such command: %1").arg(first));
-    if (!arguments.contains(QLatin1String("-h")) && !arguments.contains(QLatin1String("--help")))
+    if (!c->loadsPlugin && !arguments.contains(QLatin1String("-h"))
+        && !arguments.contains(QLatin1String("--help")))
         warnWithoutPlugin();
     return c->run(arguments);
 }

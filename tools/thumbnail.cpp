@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: MIT
 
 // vorlix thumbnail: a thumbnail of an icon as the desktops' file managers ask for
-// one (vorlix.thumbnailer), read through Qt's image reader and the plugin like every
-// other command. The picture is chosen by the format library's rule, which the plugin
-// and the KDE thumbnailer follow too; the tool only keeps it from growing.
+// one (vorlix.thumbnailer). A file manager starts it once per file, so it starts as
+// little as it needs: it loads the plugin itself, from where the tool finds it, and
+// reads the picture through the handler the plugin makes, without Qt's image reader
+// loading every plugin of Qt's image formats folder to list their formats. The
+// picture is chosen by the format library's rule, which the plugin and the KDE
+// thumbnailer follow too; the tool only keeps it from growing.
 
 #include "commands.h"
 
@@ -13,56 +16,79 @@
 #include "pictures.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QImageReader>
+#include <QFileInfo>
+#include <QImageIOPlugin>
+#include <QPluginLoader>
+
+#include <memory>
 
 namespace {
 
 const char thumbnailHelp[]
-    = "Usage: vorlix thumbnail [--size SIZE] FILE.icns [-o] OUT.png\n"
+    = "Usage: vorlix thumbnail [--size SIZE] [--force] FILE.icns [-o] OUT.png\n"
       "\n"
       "Saves a thumbnail of the icon as a PNG picture no larger than SIZE on either\n"
       "side: the smallest picture that reaches SIZE on both sides (else the largest),\n"
       "scaled down to fit, never up. Pictures in variant containers and nested\n"
-      "families do not count. OUT is replaced whole or not at all, as file managers\n"
-      "that read .thumbnailer files run it (vorlix.thumbnailer).\n"
+      "families do not count. Unlike the other commands it writes into OUT itself\n"
+      "(emptied, then the whole picture written at once; left empty when that\n"
+      "fails), as file managers that read .thumbnailer files need: they make OUT,\n"
+      "hold it open and read the thumbnail back through it (vorlix.thumbnailer\n"
+      "passes --force).\n"
       "\n"
       "Options:\n"
       "  -s, --size SIZE       the largest side of the thumbnail in pixels (default\n"
       "                        256)\n"
       "  -o, --output OUT.png  the file to write (or OUT after FILE)\n"
+      "  -f, --force           write into OUT when it exists\n"
       "\n"
       "Exit status: 0 when OUT was written, 1 otherwise, 2 for wrong usage.";
 
-// The picture that serves a thumbnail of limit x limit best, by the format library's
-// rule, read through Qt's reader like every other picture of the tool, and scaled down
-// to fit as the plugin scales.
-QImage thumbnailOf(const QString &path, int limit, QString *error)
+// The plugin file as the tool finds it: in the first folder of Qt's plugin path
+// (the tool's own plugin first, then QT_PLUGIN_PATH and Qt's folder) that has it.
+QString pluginFile()
 {
-    QFile file(path);
+    for (const QString &root : QCoreApplication::libraryPaths()) {
+        const QString path
+            = QDir(root).filePath(QStringLiteral("imageformats/" VORLIX_PLUGIN_FILE_NAME));
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+// The picture that serves a thumbnail of limit x limit best, by the format library's
+// rule, read by the plugin's handler, and scaled down to fit as the plugin scales.
+QImage thumbnailOf(QImageIOPlugin *plugin, QFile *file, int limit, QString *error)
+{
     IconIndex index;
     int best = -1;
-    if (file.open(QIODevice::ReadOnly)) {
+    {
         // The plugin says what its own scan of the same bytes finds.
         const Console::Silence silence;
-        if (scanIcns(&file, &index))
-            best = bestPicture(&file, index, QSize(limit, limit));
+        if (scanIcns(file, &index))
+            best = bestPicture(file, index, QSize(limit, limit));
     }
-    if (best < 0) {
+    if (best < 0 || !file->seek(0)) {
         *error = QStringLiteral("has no picture that reads");
         return {};
     }
-    QImageReader reader(path, "icns");
+    const std::unique_ptr<QImageIOHandler> handler(plugin->create(file, "icns"));
     QImage picture;
-    if (reader.jumpToImage(best)) {
-        // Told the size, the plugin decodes a large JPEG 2000 picture at a lower
-        // resolution; every other picture it scales as below.
-        if (reader.size().isValid())
-            reader.setScaledSize(thumbnailSize(reader.size(), limit));
-        picture = reader.read();
+    if (!handler->jumpToImage(best)) {
+        *error = QStringLiteral("Unable to read image data");
+        return {};
     }
-    if (picture.isNull()) {
-        *error = reader.errorString();
+    // Told the size, the plugin decodes a large JPEG 2000 picture at a lower
+    // resolution; every other picture it scales as below.
+    const QSize size = handler->option(QImageIOHandler::Size).toSize();
+    if (size.isValid() && handler->supportsOption(QImageIOHandler::ScaledSize))
+        handler->setOption(QImageIOHandler::ScaledSize, thumbnailSize(size, limit));
+    if (!handler->read(&picture) || picture.isNull()) {
+        *error = QStringLiteral("Unable to read image data");
         return {};
     }
     return scaledPicture(picture, thumbnailSize(picture.size(), limit));
@@ -73,6 +99,7 @@ int thumbnail(const QStringList &arguments)
     QCommandLineParser parser;
     parser.addOption({ { "s", "size" }, "The largest side of the thumbnail.", "SIZE", "256" });
     parser.addOption(outputOption("The file to write.", "OUT.png"));
+    parser.addOption(forceOption());
     QString in, out;
     const int status
         = parseInAndOut(parser, thumbnailCommand, arguments, QStringLiteral("OUT.png"), &in, &out);
@@ -85,6 +112,18 @@ int thumbnail(const QStringList &arguments)
         return WrongUsage;
     }
 
+    const QString path = pluginFile();
+    QPluginLoader loader(path);
+    auto *plugin = qobject_cast<QImageIOPlugin *>(loader.instance());
+    if (!plugin) {
+        Console::error(QStringLiteral("vorlix: Qt has no plugin for icns files here (searched: %1)")
+                           .arg(QCoreApplication::libraryPaths().join(QStringLiteral(", "))));
+        return SomeFileFailed;
+    }
+    // The PNG stream comes from Qt's own writer; with no plugin folder left to search,
+    // Qt looks for no plugin that might write PNG instead.
+    QCoreApplication::setLibraryPaths(QStringList());
+
     const Console::FileScope scope(in);
     QFile file(in);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -95,15 +134,14 @@ int thumbnail(const QStringList &arguments)
         fileError(in, QStringLiteral("is not an Apple icon file"));
         return SomeFileFailed;
     }
-    file.close();
     QString error;
-    const QImage image = thumbnailOf(in, size, &error);
+    const QImage image = thumbnailOf(plugin, &file, size, &error);
     if (image.isNull()) {
         fileError(in, error);
         return SomeFileFailed;
     }
 
-    if (!savePng(image, out))
+    if (refuseToOverwrite(out, parser.isSet(forceOption())) || !savePngInPlace(image, out))
         return SomeFileFailed;
     Console::out(QStringLiteral("%1: %2 thumbnail of %3").arg(out, sizeText(image.size()), in));
     return Success;
@@ -112,4 +150,4 @@ int thumbnail(const QStringList &arguments)
 } // namespace
 
 const Command thumbnailCommand
-    = { "thumbnail", "make a thumbnail for a file manager", thumbnailHelp, thumbnail };
+    = { "thumbnail", "make a thumbnail for a file manager", thumbnailHelp, thumbnail, true };

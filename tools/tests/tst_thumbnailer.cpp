@@ -4,7 +4,9 @@
 // vorlix.thumbnailer as a file manager runs it: the Exec line of the file, with the
 // tool found on PATH as TryExec names it and %s, %i and %o filled in, on real-world
 // files and on made ones: the thumbnail is the best picture for the size, scaled
-// down, never up.
+// down, never up. Xfce's thumbnail service makes the output file itself, holds it
+// open and reads the thumbnail back through that descriptor, so the tool must write
+// into the file it is given rather than put a new one in its place.
 
 #include "icnsfixture.h"
 
@@ -137,7 +139,7 @@ private slots:
     void entryKeys()
     {
         QCOMPARE(entry.value("TryExec"), QStringLiteral("vorlix"));
-        QCOMPARE(entry.value("Exec"), QStringLiteral("vorlix thumbnail -s %s %i %o"));
+        QCOMPARE(entry.value("Exec"), QStringLiteral("vorlix thumbnail --force -s %s %i %o"));
         QCOMPARE(entry.value("MimeType"), QStringLiteral("image/x-icns;"));
         // Xfce's thumbnail service ranks the thumbnailers of these files below its own
         // gdk-pixbuf thumbnailer (priority 2), unless the file says otherwise.
@@ -205,7 +207,9 @@ private slots:
         QVERIFY(!QFile::exists(out));
     }
 
-    // Every real-world file: the 256 px thumbnail is the best picture, fitted.
+    // Every real-world file, as Xfce's thumbnail service asks (the output made empty and
+    // held open, the thumbnail read back through it): the 256 px thumbnail is the best
+    // picture, fitted.
     void corpus_data()
     {
         QTest::addColumn<QString>("path");
@@ -218,15 +222,39 @@ private slots:
         QFETCH(QString, path);
         if (!QDir(QStringLiteral(VORLIX_CORPUS_DIR)).exists())
             QSKIP("no corpus folder");
-        const QString out = dir.filePath(QFileInfo(path).completeBaseName() + ".png");
-        const Run run = runExecLine(entry.value("Exec"), 256, path, out);
+        QFile held(dir.filePath(QFileInfo(path).completeBaseName() + ".png"));
+        QVERIFY(held.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        const Run run = runExecLine(entry.value("Exec"), 256, path, held.fileName());
         const QSize expected = expectedThumbnailSize(path, 256);
         if (!expected.isValid()) {
             QCOMPARE(run.code, 1);
             return;
         }
         QVERIFY2(run.code == 0, qPrintable(run.err));
-        QCOMPARE(QImage(out, "png").size(), expected);
+        QVERIFY(held.seek(0));
+        QCOMPARE(QImage::fromData(held.readAll(), "png").size(), expected);
+    }
+
+    // Like every command, the tool replaces no file unless told to; told to, it writes
+    // into the file that is there, which a reader holding it open then sees whole.
+    void existingOutput()
+    {
+        const QString in = writeFile(QStringLiteral("exists.icns"),
+            Icns::root({ Icns::block("ic07", Icns::png(128, 128, 0xff203040)) }));
+        const QString out = writeFile(QStringLiteral("exists.png"), "an older thumbnail");
+        QProcess refused;
+        refused.start(QStringLiteral(VORLIX_TOOL), { "thumbnail", in, out });
+        QVERIFY(refused.waitForFinished(60000));
+        QCOMPARE(refused.exitCode(), 1);
+        QVERIFY(refused.readAllStandardError().contains("use --force"));
+        QFile held(out);
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(held.readAll(), QByteArray("an older thumbnail"));
+        QCOMPARE(runExecLine(entry.value("Exec"), 64, in, out).code, 0);
+        QVERIFY(held.seek(0));
+        const QImage image = QImage::fromData(held.readAll(), "png");
+        QCOMPARE(image.size(), QSize(64, 64));
+        QCOMPARE(image.pixel(32, 32), QRgb(0xff203040));
     }
 
     // The 128 px picture of IDLE's classic icon, not its 16 px silhouette, and as it is.
