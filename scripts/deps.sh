@@ -35,6 +35,12 @@ VORLIX_DESKTOP_PACKAGES=(xvfb xauth)
 VORLIX_LINT_PACKAGES=(reuse)
 # The sanitizer runs and the fuzzer build with clang and its fuzzer runtime.
 VORLIX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The package test runs the desktops' own thumbnail services on the unpacked packages:
+# GNOME's thumbnail factory through Python (GnomeDesktop 3.0 and 4.0, and bubblewrap,
+# its sandbox), gdk-pixbuf's thumbnailer beside ours, and Xfce's tumblerd on a
+# private session bus. None of them brings a Qt image plugin.
+VORLIX_THUMBNAIL_SERVICE_PACKAGES=(python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gnomedesktop-3.0 gir1.2-gnomedesktop-4.0
+    bubblewrap libgdk-pixbuf2.0-bin tumbler dbus-daemon)
 # What making the Debian packages needs beyond the build: dpkg-shlibdeps and
 # dpkg-buildflags (dpkg-dev), and file, with which CPack finds the binaries.
 VORLIX_PACKAGE_BUILD_PACKAGES=(dpkg-dev file)

@@ -4,13 +4,14 @@
 # Makes the Debian packages (scripts/packages.sh) and checks them as a user gets them:
 # what each one holds and needs, and that Qt 5 and Qt 6 programs read and write icon
 # files with the plugins unpacked from them, the unpacked tool with its own plugin,
-# and that the thumbnailers make thumbnails as KDE and the other file managers ask.
+# and that the thumbnailers make thumbnails as KDE and the other file managers ask,
+# as far as GNOME's and Xfce's thumbnail services themselves.
 # Run by scripts/test.sh where dpkg-deb is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 vorlix_install_missing "${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_KDE_PACKAGES[@]}" \
-    "${VORLIX_PACKAGE_BUILD_PACKAGES[@]}" man-db
+    "${VORLIX_PACKAGE_BUILD_PACKAGES[@]}" "${VORLIX_THUMBNAIL_SERVICE_PACKAGES[@]}" man-db
 
 out=${1:-build-deb}
 bash scripts/packages.sh "$out"
@@ -55,7 +56,8 @@ for qt in 5 6; do
     grep -qx "${plugins[$qt]}/iconengines/libvorlixicns.so" "$work/$qt.files" ||
         fail "Qt $qt package: no icon engine at ${plugins[$qt]}/iconengines"
 done
-for path in /usr/bin/vorlix /usr/share/man/man1/vorlix.1.gz /usr/share/thumbnailers/vorlix.thumbnailer; do
+for path in /usr/bin/vorlix /usr/share/man/man1/vorlix.1.gz /usr/share/thumbnailers/vorlix.thumbnailer \
+    /usr/share/gnome/thumbnailers/vorlix.thumbnailer; do
     grep -qx "$path" "$work/tool.files" || fail "tool package: no $path"
 done
 grep -qx "${plugins[5]}/kf5/thumbcreator/vorlixthumbnail.so" "$work/kio.files" ||
@@ -72,10 +74,23 @@ depends() { dpkg-deb -f "${deb[$1]}" Depends; }
 [[ "$(depends kio)" == *"qt5-image-formats-plugin-vorlix (= $version)"* && "$(depends kio)" == *libkf5kiogui5* &&
     "$(depends kio)" != *libqt6* ]] || fail "KDE thumbnailer depends: $(depends kio)"
 
-# apt, simulating, finds every dependency among what the build installed already.
-simulation=$(apt-get -s install "${deb[5]}" "${deb[6]}" "${deb[tool]}" "${deb[kio]}" 2>&1) || true
-grep -q '^0 upgraded, 4 newly installed, 0 to remove' <<<"$simulation" ||
-    fail "apt would not install just the four packages: $(grep -v '^Inst\|^Conf' <<<"$simulation" | tail -5)"
+# apt, simulating, finds every dependency among what the build installed already: it
+# would install the four packages and nothing else, and remove nothing. Where they are
+# installed already (as `apt install ./build-deb/*.deb` leaves them), it would install
+# them again: simulated on the machine as it is and on a copy of dpkg's status that
+# has the four installed.
+cp /var/lib/dpkg/status "$work/status"
+for key in 5 6 tool kio; do
+    { echo; dpkg-deb -f "${deb[$key]}" | sed '/^Package:/a Status: install ok installed'; } >>"$work/status"
+done
+for status in /var/lib/dpkg/status "$work/status"; do
+    simulation=$(apt-get -s -o Dir::State::status="$status" install --reinstall \
+        "${deb[5]}" "${deb[6]}" "${deb[tool]}" "${deb[kio]}" 2>&1) || true
+    installs=$(sed -n 's/^Inst \([^ ]*\).*/\1/p' <<<"$simulation" | sort | tr '\n' ' ')
+    [ "$installs" = "kde-thumbnailer-vorlix qt5-image-formats-plugin-vorlix qt6-image-formats-plugin-vorlix vorlix " ] &&
+        grep -q ' 0 to remove' <<<"$simulation" ||
+        fail "apt would not install just the four packages ($status): $(grep -v '^Inst\|^Conf' <<<"$simulation" | tail -5)"
+done
 
 # dpkg installs all four into an empty root side by side, and removing them leaves
 # nothing behind.
@@ -161,9 +176,13 @@ env -u QT_PLUGIN_PATH "$tool" info "$work/qt5.icns" "$work/qt6.icns" "$work/tool
     fail "tool info on the written files"
 
 # The thumbnailer file's Exec line, run as a file manager runs it: the tool found on
-# PATH as TryExec names it, %s, %i and %o filled in. IDLE's classic icon gives its
-# 128 px picture (it32), not the 16 px one that comes first.
+# PATH as TryExec names it, %s, %i and %o filled in, the output made beforehand and
+# held open, and the thumbnail read back through that descriptor, as Xfce's service
+# reads it. IDLE's classic icon gives its 128 px picture (it32), not the 16 px one
+# that comes first. GNOME's copy of the file is the same file.
 thumbnailer=$root/usr/share/thumbnailers/vorlix.thumbnailer
+cmp -s "$thumbnailer" "$root/usr/share/gnome/thumbnailers/vorlix.thumbnailer" ||
+    fail "the two vorlix.thumbnailer files differ"
 idle=$corpus/classic-python-idle.icns
 [ -f "$idle" ] || idle=$work/qt5.icns
 exec_line=$(sed -n 's/^Exec=//p' "$thumbnailer")
@@ -177,12 +196,41 @@ for i in "${!words[@]}"; do
     %o) words[$i]=$work/thumbnail.png ;;
     esac
 done
+exec 3<>"$work/thumbnail.png"
 if ! env -u QT_PLUGIN_PATH PATH="$root/usr/bin:$PATH" "${words[@]}" >"$work/thumbnail.out" 2>&1; then
     fail "thumbnailer Exec line: $(cat "$work/thumbnail.out")"
 else
     expected="PNG image data, 128 x 128"
     [ "$idle" = "$work/qt5.icns" ] && expected="PNG image data"
-    file -b "$work/thumbnail.png" | grep -q "$expected" || fail "thumbnail: $(file -b "$work/thumbnail.png")"
+    file -bL /dev/fd/3 | grep -q "$expected" || fail "thumbnail, read through the open file: $(file -bL /dev/fd/3)"
+fi
+exec 3<&-
+
+# The desktops' own thumbnail services, on every corpus file.
+inputs=("$corpus"/*.icns)
+[ -f "${inputs[0]}" ] || inputs=("$work/qt5.icns")
+# Xfce's tumblerd, started on a bus of its own, with the unpacked share and bin first.
+tumblerd=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tumbler-1/tumblerd
+if [ -x "$tumblerd" ] && command -v dbus-run-session >/dev/null; then
+    XDG_DATA_DIRS=$root/usr/share:/usr/share PATH=$root/usr/bin:$PATH XDG_CACHE_HOME=$work/tumbler/cache \
+        XDG_CONFIG_HOME=$work/tumbler/config dbus-run-session -- \
+        /usr/bin/python3 tests/package/thumbnailers.py tumbler "$root" "${inputs[@]}" >"$work/tumbler.log" 2>&1 ||
+        fail "tumblerd does not give the tool's thumbnails: $(grep -E '^(FAIL|Traceback)' -A3 "$work/tumbler.log")"
+    grep '^tumblerd:' "$work/tumbler.log" || true
+else
+    echo "tumbler not installed: its thumbnails not checked"
+fi
+# GNOME's thumbnail factory runs thumbnailers in a sandbox that shows them /usr only:
+# the unpacked tree is laid over /usr in a mount namespace of this check's own, where
+# the factory sees the packages as installed and nothing else on the machine does.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Not root: GNOME's thumbnail factory not run on the packages"
+else
+    unshare --mount --propagation private sh -c 'mount -t overlay vorlix -o "lowerdir=$0/usr:/usr" /usr &&
+        exec /usr/bin/python3 "$@"' "$root" tests/package/thumbnailers.py gnome "$root" "${inputs[@]}" \
+        >"$work/gnome.log" 2>&1 ||
+        fail "GNOME's thumbnail factory does not choose vorlix.thumbnailer: $(grep -E '^(FAIL|Traceback)' -A3 "$work/gnome.log")"
+    grep '^GnomeDesktop' "$work/gnome.log" || true
 fi
 
 # KDE's PreviewJob, as Dolphin runs it, gets the unpacked thumbnailer's thumbnail (its
