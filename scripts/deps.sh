@@ -26,8 +26,9 @@ VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-t
 VORLIX_KDE_PACKAGES=(libkf5kio-dev kio-extras)
 # The benchmarks read side by side with gdk-pixbuf (bench_compare) and libicns
 # (bench_libicns) where they are there; bench/extract_vs_icns2png.py times icnsutils'
-# icns2png beside vorlix extract.
-VORLIX_BENCH_PACKAGES=(libgdk-pixbuf-2.0-dev libicns-dev icnsutils)
+# icns2png beside vorlix extract, and bench/thumbnail_processes.py weighs whole
+# processes with gdk-pixbuf's thumbnailer and GNU time.
+VORLIX_BENCH_PACKAGES=(libgdk-pixbuf-2.0-dev libicns-dev icnsutils libgdk-pixbuf2.0-bin time)
 # A QListWidget shows an icon file's desktop icon on a virtual X server (xvfb-run,
 # which runs xauth).
 VORLIX_DESKTOP_PACKAGES=(xvfb xauth)
