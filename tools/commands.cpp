@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "pictures.h"
+#include "thumbnailpng.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -193,11 +194,9 @@ bool savePng(const QImage &image, const QString &path, PngEffort effort)
 
 bool savePngInPlace(const QImage &image, const QString &path)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    QImageWriter writer(&buffer, "png");
-    if (!buffer.open(QIODevice::WriteOnly) || !writer.write(image)) {
-        fileError(path, QStringLiteral("not written: ") + writer.errorString());
+    const QByteArray png = thumbnailPng(image);
+    if (png.isEmpty()) {
+        fileError(path, QStringLiteral("not written: the picture could not be compressed"));
         return false;
     }
     const Console::FileScope scope(path);

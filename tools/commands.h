@@ -95,8 +95,9 @@ enum class PngEffort { Default, Fast };
 // The picture as a PNG file, through saveBytes().
 bool savePng(const QImage &image, const QString &path, PngEffort effort = PngEffort::Default);
 
-// The picture as a PNG file written into path itself: the file (created when missing)
-// is truncated and the complete stream, encoded beforehand, written in one go. This
+// The picture as a PNG file written into path itself, in the fast form of
+// thumbnailPng(): the file (created when missing) is truncated and the complete
+// stream, encoded beforehand, written in one go. This
 // keeps the file that a caller holds open, so that it reads the picture back through
 // its own descriptor; a failed write leaves the file empty, never a part of a picture.
 bool savePngInPlace(const QImage &image, const QString &path);

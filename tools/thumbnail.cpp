@@ -5,7 +5,8 @@
 // one (vorlix.thumbnailer). A file manager starts it once per file, so it starts as
 // little as it needs: it loads the plugin itself, from where the tool finds it, and
 // reads the picture through the handler the plugin makes, without Qt's image reader
-// loading every plugin of Qt's image formats folder to list their formats. The
+// loading every plugin of Qt's image formats folder to list their formats, and writes
+// the thumbnail in the quick PNG form of thumbnailPng(), not through Qt's writer. The
 // picture is chosen by the format library's rule, which the plugin and the KDE
 // thumbnailer follow too; the tool only keeps it from growing.
 
@@ -120,9 +121,6 @@ int thumbnail(const QStringList &arguments)
                            .arg(QCoreApplication::libraryPaths().join(QStringLiteral(", "))));
         return SomeFileFailed;
     }
-    // The PNG stream comes from Qt's own writer; with no plugin folder left to search,
-    // Qt looks for no plugin that might write PNG instead.
-    QCoreApplication::setLibraryPaths(QStringList());
 
     const Console::FileScope scope(in);
     QFile file(in);

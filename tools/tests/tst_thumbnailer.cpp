@@ -169,6 +169,11 @@ private slots:
         const QByteArray oblong
             = Icns::root({ Icns::block("ic07", Icns::png(300, 100, 0xff405060)) });
         QTest::newRow("oblong") << oblong << 150 << QSize(150, 50) << 0xff405060u;
+        // Written as they are, translucent and opaque pictures keep every channel.
+        const QByteArray translucent
+            = Icns::root({ Icns::block("ic07", Icns::png(128, 128, 0x80405060)) });
+        QTest::newRow("translucent") << translucent << 128 << QSize(128, 128) << 0x80405060u;
+        QTest::newRow("opaque oblong") << oblong << 300 << QSize(300, 100) << 0xff405060u;
     }
     void madeFiles()
     {
