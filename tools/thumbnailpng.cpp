@@ -12,19 +12,22 @@
 
 namespace {
 
-void appendChunk(QByteArray *png, const char type[4], const QByteArray &data)
+// Rows converted at a time: enough for long runs through zlib, few enough that no
+// second copy of a large picture is made.
+const int stripRows = 32;
+
+void appendBigEndian(QByteArray *png, quint32 value)
 {
-    uchar length[4];
-    qToBigEndian(quint32(data.size()), length);
-    png->append(reinterpret_cast<const char *>(length), 4);
-    const int start = int(png->size());
-    png->append(type, 4);
-    png->append(data);
-    const uLong crc = crc32(
-        0, reinterpret_cast<const Bytef *>(png->constData()) + start, uInt(png->size() - start));
-    uchar check[4];
-    qToBigEndian(quint32(crc), check);
-    png->append(reinterpret_cast<const char *>(check), 4);
+    uchar bytes[4];
+    qToBigEndian(value, bytes);
+    png->append(reinterpret_cast<const char *>(bytes), 4);
+}
+
+// The check of a chunk: over its type and data, from start to the end of png.
+void appendCheck(QByteArray *png, int start)
+{
+    const auto *bytes = reinterpret_cast<const Bytef *>(png->constData());
+    appendBigEndian(png, quint32(crc32(0, bytes + start, uInt(png->size() - start))));
 }
 
 } // namespace
@@ -32,50 +35,63 @@ void appendChunk(QByteArray *png, const char type[4], const QByteArray &data)
 QByteArray thumbnailPng(const QImage &image)
 {
     const bool alpha = image.hasAlphaChannel();
-    const QImage rows
-        = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const int rowBytes = rows.width() * (alpha ? 4 : 3);
-
-    QByteArray header(13, '\0');
-    uchar *h = reinterpret_cast<uchar *>(header.data());
-    qToBigEndian(quint32(rows.width()), h);
-    qToBigEndian(quint32(rows.height()), h + 4);
-    h[8] = 8; // bits per channel
-    h[9] = alpha ? 6 : 2; // RGBA, RGB
-    // compression, filter method and interlace all 0
-
+    const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    const int width = image.width();
+    const int height = image.height();
+    const int rowBytes = width * (alpha ? 4 : 3);
     z_stream stream = {};
-    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
+    if (image.isNull() || deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
         return QByteArray();
     // The whole stream fits the bound, so that deflate never runs out of room.
-    const uLong bound = deflateBound(&stream, uLong(rowBytes + 1) * uLong(rows.height()));
-    if (rows.isNull() || bound > uLong(std::numeric_limits<int>::max() / 2)) {
+    const uLong bound = deflateBound(&stream, uLong(rowBytes + 1) * uLong(height));
+    if (bound > uLong(std::numeric_limits<int>::max() / 2)) {
         deflateEnd(&stream);
         return QByteArray();
     }
-    QByteArray pixels(int(bound), '\0');
-    stream.next_out = reinterpret_cast<Bytef *>(pixels.data());
-    stream.avail_out = uInt(pixels.size());
-    Bytef filter = 0; // None
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    appendBigEndian(&png, 13);
+    int start = int(png.size());
+    png.append("IHDR", 4);
+    appendBigEndian(&png, quint32(width));
+    appendBigEndian(&png, quint32(height));
+    // 8 bits a channel, RGBA or RGB; deflate, the five filters, not interlaced.
+    png.append(char(8)).append(char(alpha ? 6 : 2)).append(3, '\0');
+    appendCheck(&png, start);
+
+    // The pixel data is deflated straight into the chunk; what resize() adds is left
+    // as it is, so that the bound's pages that deflate never reaches stay unused.
+    const int lengthAt = int(png.size());
+    png.append(4, '\0').append("IDAT", 4);
+    png.resize(lengthAt + 8 + int(bound));
+    stream.next_out = reinterpret_cast<Bytef *>(png.data()) + lengthAt + 8;
+    stream.avail_out = uInt(bound);
+    Bytef filter = 0; // None: every row as it is
     bool ok = true;
-    for (int y = 0; ok && y < rows.height(); ++y) {
-        stream.next_in = &filter;
-        stream.avail_in = 1;
-        ok = deflate(&stream, Z_NO_FLUSH) == Z_OK;
-        stream.next_in = const_cast<Bytef *>(rows.constScanLine(y));
-        stream.avail_in = uInt(rowBytes);
-        ok = ok && deflate(&stream, Z_NO_FLUSH) == Z_OK;
+    for (int top = 0; ok && top < height; top += stripRows) {
+        const QImage strip
+            = image.copy(0, top, width, qMin(stripRows, height - top)).convertToFormat(format);
+        for (int y = 0; ok && y < strip.height(); ++y) {
+            stream.next_in = &filter;
+            stream.avail_in = 1;
+            ok = deflate(&stream, Z_NO_FLUSH) == Z_OK;
+            stream.next_in = const_cast<Bytef *>(strip.constScanLine(y));
+            stream.avail_in = uInt(rowBytes);
+            ok = ok && deflate(&stream, Z_NO_FLUSH) == Z_OK;
+        }
     }
     ok = ok && deflate(&stream, Z_FINISH) == Z_STREAM_END;
-    pixels.truncate(int(stream.total_out));
+    const auto length = quint32(stream.total_out);
     deflateEnd(&stream);
     if (!ok)
         return QByteArray();
+    png.resize(lengthAt + 8 + int(length));
+    qToBigEndian(length, reinterpret_cast<uchar *>(png.data()) + lengthAt);
+    appendCheck(&png, lengthAt + 4);
 
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png.reserve(8 + 25 + 12 + pixels.size() + 12);
-    appendChunk(&png, "IHDR", header);
-    appendChunk(&png, "IDAT", pixels);
-    appendChunk(&png, "IEND", QByteArray());
+    appendBigEndian(&png, 0);
+    start = int(png.size());
+    png.append("IEND", 4);
+    appendCheck(&png, start);
     return png;
 }
