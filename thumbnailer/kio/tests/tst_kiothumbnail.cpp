@@ -115,14 +115,15 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         const QDir corpus(QStringLiteral(VORLIX_CORPUS_DIR));
+        // Qt Test refuses a test whose table has no rows.
+        if (!corpus.exists())
+            QSKIP("no corpus folder");
         for (const QString &name : corpus.entryList({ "*.icns" }, QDir::Files, QDir::Name))
             QTest::newRow(qPrintable(name)) << corpus.filePath(name);
     }
     void corpus()
     {
         QFETCH(QString, path);
-        if (!QDir(QStringLiteral(VORLIX_CORPUS_DIR)).exists())
-            QSKIP("no corpus folder");
         const QImage expected = expectedThumbnail(path, 256);
         const Preview got = preview(path, 256);
         if (expected.isNull()) {
