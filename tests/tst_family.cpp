@@ -69,6 +69,36 @@ QImage premultiplied(const QImage &image)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// A device that fills up as a file on a full disk does: the first write takes part of
+// what it is given (at most 4 KiB) and says nothing, the write once it is full fails
+// with the system's reason.
+class FillingDevice : public QIODevice
+{
+public:
+    explicit FillingDevice(qint64 room)
+        : m_room(room)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    QByteArray taken;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 count = qMin(qMin<qint64>(length, 4096), m_room - qint64(taken.size()));
+        if (count <= 0) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        taken.append(data, int(count));
+        return count;
+    }
+
+private:
+    qint64 m_room;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<FamilyPicture>)
@@ -459,6 +489,22 @@ private slots:
         QVERIFY(!writeFamily(&buffer, family));
         QCOMPARE(bytes, QByteArray("untouched"));
         QCOMPARE(log.warnings(), QStringList { warning });
+    }
+
+    // A device that takes part of the file fails the write with the reason it gives
+    // for the rest; one that takes it in pieces gets all of it.
+    void deviceFillsUp()
+    {
+        const IconFamily family = allSlots(false);
+        const QByteArray whole = encodeFamily(family);
+        FillingDevice full(100);
+        MessageLog log;
+        QVERIFY(!writeFamily(&full, family));
+        QCOMPARE(log.warnings(),
+            QStringList { QString::asprintf(IcnsWarning::ShortWrite, "No space left on device") });
+        FillingDevice roomy(whole.size());
+        QVERIFY(writeFamily(&roomy, family));
+        QCOMPARE(roomy.taken, whole);
     }
 };
 

@@ -15,6 +15,10 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 const QVector<Command> &commands()
 {
     static const QVector<Command> list { infoCommand, extractCommand, convertCommand, sheetCommand,
@@ -31,6 +35,38 @@ void usageError(const Command &command, const QString &text)
 void fileError(const QString &file, const QString &text)
 {
     Console::error(QStringLiteral("vorlix: %1: %2").arg(file, text));
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+namespace {
+
+// Qt's texts begin with a capital letter; after the tool's "vorlix: FILE: " they
+// continue its sentence.
+QString continuing(QString text)
+{
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text.at(0).toLower();
+    return text;
+}
+
+} // namespace
+
+QString readError(const QString &path, const QString &readerText)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (info.isDir())
+        return QStringLiteral("is a folder");
+    if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+        return QStringLiteral("cannot be opened: ") + systemError(errno);
+    return continuing(readerText);
 }
 
 void pictureError(const QString &file, const Picture &picture)
@@ -66,12 +102,7 @@ QString parserErrorText(const QCommandLineParser &parser)
         return QStringLiteral("unknown option%1 %2")
             .arg(QLatin1String(typed.size() == 1 ? "" : "s"), typed.join(QStringLiteral(", ")));
     }
-    QString text = parser.errorText();
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (!text.isEmpty())
-        text[0] = text.at(0).toLower();
-    return text;
+    return continuing(parser.errorText());
 }
 
 } // namespace
@@ -135,26 +166,76 @@ QString defaultOutput(const QString &source, const QString &suffix)
     return folder == QLatin1String(".") ? name : QDir(folder).filePath(name);
 }
 
+namespace {
+
+// A folder is never replaced, with --force or without.
+const char folderInTheWay[] = "is a folder; not overwritten (name a file inside it)";
+
+} // namespace
+
 bool refuseToOverwrite(const QString &path, bool force)
 {
-    if (force || !QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        fileError(path, QLatin1String(folderInTheWay));
+        return true;
+    }
+    if (force || !info.exists())
         return false;
     fileError(path, QStringLiteral("exists; not overwritten (use --force to replace it)"));
+    return true;
+}
+
+namespace {
+
+// Why a QSaveFile could not be opened, with the system's reason for the file or the
+// folder that stands in the way: Qt's texts name neither ("Permission denied") or
+// repeat the path ("Existing file PATH is not writable").
+QString openError(const QString &path, const QFileDevice &file)
+{
+    const QFileInfo info(path);
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QStringLiteral("cannot be replaced: ") + systemError(errno);
+    const QString folder = info.absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("cannot write in %1: %2").arg(folder, systemError(errno));
+    return continuing(file.errorString());
+}
+
+} // namespace
+
+bool writeAll(QIODevice *device, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = device->write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
     return true;
 }
 
 bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &write)
 {
     const Console::FileScope scope(path);
+    if (QFileInfo(path).isDir()) {
+        fileError(path, QLatin1String(folderInTheWay));
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        fileError(path, file.errorString());
+        fileError(path, QStringLiteral("not written: ") + openError(path, file));
         return false;
     }
     QString why = write(&file);
     // What is still buffered goes out before commit(), which does not check that last
-    // write itself. A failed write of the device says more than the writer's error.
-    if (!file.flush() || file.error() != QFileDevice::NoError)
+    // write itself. A failed write of the device says more than the writer's error. A
+    // flush that wrote part of the buffer has no reason yet: the next one gives it.
+    bool flushed = file.flush();
+    if (!flushed && file.bytesToWrite() > 0)
+        flushed = file.flush();
+    if (!flushed || file.error() != QFileDevice::NoError)
         why = file.errorString();
     if (why.isEmpty() && file.commit())
         return true;
@@ -168,7 +249,7 @@ bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &wr
 bool saveBytes(const QString &path, const QByteArray &bytes)
 {
     return saveFile(path, [&](QIODevice *device) {
-        return device->write(bytes) == bytes.size() ? QString() : device->errorString();
+        return writeAll(device, bytes) ? QString() : device->errorString();
     });
 }
 
@@ -204,10 +285,10 @@ bool savePngInPlace(const QImage &image, const QString &path)
     // buffer in pieces.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        fileError(path, file.errorString());
+        fileError(path, QStringLiteral("not written: ") + openError(path, file));
         return false;
     }
-    if (file.write(png) == png.size())
+    if (writeAll(&file, png))
         return true;
     const QString why = file.errorString();
     file.resize(0);

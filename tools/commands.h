@@ -60,6 +60,15 @@ void usageError(const Command &command, const QString &text);
 // "vorlix: FILE: TEXT" on stderr.
 void fileError(const QString &file, const QString &text);
 
+// What the system says of an error number ("No space left on device").
+QString systemError(int code);
+
+// Why a file could not be read as a picture, in the tool's words where the file itself
+// is the trouble ("no such file", "is a folder", "cannot be opened: Permission
+// denied"); otherwise Qt's reader's text as the tool speaks, in lower case
+// ("unsupported image format").
+QString readError(const QString &path, const QString &readerText);
+
 // "vorlix: FILE: picture N (TYPE): WHY" for a picture that could not be read.
 void pictureError(const QString &file, const Picture &picture);
 
@@ -76,14 +85,21 @@ QString outputBaseName(const QString &source);
 // it, under its base name with suffix (".icns", ".iconset").
 QString defaultOutput(const QString &source, const QString &suffix);
 
-// True, with an error, when path exists and force is not set.
+// True, with an error, when path exists and force is not set, or is a folder, which
+// is never replaced.
 bool refuseToOverwrite(const QString &path, bool force);
 
 // Writes path through a QSaveFile: write() fills the device and returns an empty text,
 // or why it failed. The file appears, or replaces the one there, only once it is
 // complete; otherwise an existing file stays as it was, nothing else is left behind,
-// and the error names path.
+// and the error names path and what the system said ("not written: No space left on
+// device"; "not written: cannot write in FOLDER: Permission denied").
 bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &write);
+
+// Hands all of bytes to device. A file takes what it can and returns the count
+// without a reason; the write of the rest then fails with the system's, which
+// device->errorString() gives.
+bool writeAll(QIODevice *device, const QByteArray &bytes);
 
 // The bytes as a file, through saveFile().
 bool saveBytes(const QString &path, const QByteArray &bytes);

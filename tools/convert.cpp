@@ -50,7 +50,7 @@ int convert(const QStringList &arguments)
     const Console::FileScope scope(in);
     QImageReader reader(in);
     if (!reader.canRead()) {
-        fileError(in, reader.errorString());
+        fileError(in, readError(in, reader.errorString()));
         return SomeFileFailed;
     }
     if (index > 0 && !reader.jumpToImage(index)) {

@@ -141,7 +141,7 @@ bool readIconset(const QString &folder, QVector<Candidate> *candidates)
         const QByteArray format = reader.format();
         const QImage image = reader.read();
         if (image.isNull()) {
-            fileError(path, reader.errorString());
+            fileError(path, readError(path, reader.errorString()));
             allGood = false;
             continue;
         }

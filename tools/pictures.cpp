@@ -3,6 +3,7 @@
 
 #include "pictures.h"
 
+#include "commands.h"
 #include "console.h"
 #include "picture.h"
 #include "subtype.h"
@@ -52,7 +53,7 @@ PictureFile readPictures(
     file.path = path;
     QImageReader reader(path);
     if (!reader.canRead()) {
-        file.error = reader.errorString();
+        file.error = readError(path, reader.errorString());
         return file;
     }
     file.format = reader.format();

@@ -80,7 +80,7 @@ QImage thumbnailOf(QImageIOPlugin *plugin, QFile *file, int limit, QString *erro
     const std::unique_ptr<QImageIOHandler> handler(plugin->create(file, "icns"));
     QImage picture;
     if (!handler->jumpToImage(best)) {
-        *error = QStringLiteral("Unable to read image data");
+        *error = QStringLiteral("unable to read image data");
         return {};
     }
     // Told the size, the plugin decodes a large JPEG 2000 picture at a lower
@@ -89,7 +89,7 @@ QImage thumbnailOf(QImageIOPlugin *plugin, QFile *file, int limit, QString *erro
     if (size.isValid() && handler->supportsOption(QImageIOHandler::ScaledSize))
         handler->setOption(QImageIOHandler::ScaledSize, thumbnailSize(size, limit));
     if (!handler->read(&picture) || picture.isNull()) {
-        *error = QStringLiteral("Unable to read image data");
+        *error = QStringLiteral("unable to read image data");
         return {};
     }
     return scaledPicture(picture, thumbnailSize(picture.size(), limit));
@@ -123,13 +123,15 @@ int thumbnail(const QStringList &arguments)
     }
 
     const Console::FileScope scope(in);
+    // In the words of every other command: a file that is no icon is of a format this
+    // command does not read.
     QFile file(in);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fileError(in, file.errorString());
+    if (QFileInfo(in).isDir() || !file.open(QIODevice::ReadOnly)) {
+        fileError(in, readError(in, file.errorString()));
         return SomeFileFailed;
     }
     if (file.peek(4) != "icns") {
-        fileError(in, QStringLiteral("is not an Apple icon file"));
+        fileError(in, QStringLiteral("unsupported image format"));
         return SomeFileFailed;
     }
     QString error;

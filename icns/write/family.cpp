@@ -394,9 +394,16 @@ bool writeFamily(QIODevice *device, const IconFamily &family)
     const QByteArray bytes = encodeFamily(family);
     if (bytes.isEmpty())
         return false;
-    if (device->write(bytes) != bytes.size()) {
-        qCWarning(lcIcns, IcnsWarning::ShortWrite, qPrintable(device->errorString()));
-        return false;
+    // A file takes what it can and returns that count without a reason; the write of
+    // the rest then fails with the system's.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = device->write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            qCWarning(lcIcns, IcnsWarning::ShortWrite, qPrintable(device->errorString()));
+            return false;
+        }
+        done += written;
     }
     return true;
 }

@@ -196,7 +196,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not an icon") << QByteArray("hello") << "is not an Apple icon file";
+        QTest::newRow("not an icon") << QByteArray("hello") << "unsupported image format";
         QTest::newRow("nothing readable") << Icns::root({ Icns::block("ic08", QByteArray(8, 'x')) })
                                           << "has no picture that reads";
     }

@@ -443,9 +443,9 @@ private slots:
         QTest::newRow("damaged") << "damaged.icns"
                                  << "no pictures found" << true;
         QTest::newRow("not an image") << "notes.icns"
-                                      << "Unsupported image format" << false;
+                                      << "unsupported image format" << false;
         QTest::newRow("missing") << "missing.icns"
-                                 << "File not found" << false;
+                                 << "no such file" << false;
         QTest::newRow("one picture unreadable") << "partly.icns"
                                                 << "picture 1 (ic08)" << true;
     }
@@ -701,6 +701,68 @@ private slots:
                                    .arg(written.height())
                                    .arg(from, fixture(input));
         QVERIFY2(run.out.startsWith(report), qPrintable(describe(run)));
+    }
+
+    void sameWords_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // %IN and %OUT stand for the files
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out"); // a folder that stands where a file goes
+        QTest::addColumn<QString>("error"); // the one line, after "vorlix: FILE: "
+
+        const QString folder = dir.filePath("a folder.icns");
+        QVERIFY(QDir().mkpath(folder));
+        const struct
+        {
+            const char *name;
+            QStringList arguments;
+        } commands[] = {
+            { "info", { "info", "%IN" } },
+            { "extract", { "extract", "-o", dir.filePath("words"), "%IN" } },
+            { "convert", { "convert", "%IN", "%OUT" } },
+            { "sheet", { "sheet", "%IN", "%OUT" } },
+            { "pack", { "pack", "-o", "%OUT", "%IN" } },
+            { "iconset", { "iconset", "-o", dir.filePath("words.iconset"), "%IN" } },
+            { "thumbnail", { "thumbnail", "%IN", "%OUT" } },
+        };
+        for (const auto &command : commands) {
+            const QStringList arguments = command.arguments;
+            QTest::addRow("%s, missing file", command.name)
+                << arguments << fixture("missing.icns") << QString() << "no such file";
+            QTest::addRow("%s, text file", command.name)
+                << arguments << fixture("notes.icns") << QString() << "unsupported image format";
+            // pack reads a folder as an .iconset.
+            if (qstrcmp(command.name, "pack") != 0)
+                QTest::addRow("%s, a folder as input", command.name)
+                    << arguments << dir.filePath("words-input.iconset") << QString()
+                    << "is a folder";
+            if (arguments.contains("%OUT") && qstrcmp(command.name, "pack") != 0)
+                QTest::addRow("%s, a folder as output", command.name)
+                    << arguments << fixture("icon.icns") << folder
+                    << "is a folder; not overwritten (name a file inside it)";
+        }
+        QTest::addRow("pack, a folder as output")
+            << QStringList { "pack", "-o", "%OUT", "%IN" } << fixture("photo.png") << folder
+            << "is a folder; not overwritten (name a file inside it)";
+    }
+
+    // The same failure is told in the same words by every command, in the tool's words
+    // after the file's name.
+    void sameWords()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QFETCH(QString, error);
+        if (in.endsWith(".iconset"))
+            QVERIFY(QDir().mkpath(in));
+        arguments.replaceInStrings("%IN", in);
+        arguments.replaceInStrings("%OUT", out.isEmpty() ? dir.filePath("words.out") : out);
+        const Run run = vorlix(arguments);
+        EXPECT_EXIT(run, 1);
+        const QString named = out.isEmpty() ? in : out;
+        QVERIFY2(run.err.contains(QStringLiteral("vorlix: %1: %2\n").arg(named, error)),
+            qPrintable(describe(run)));
     }
 
     void convertFailures_data()

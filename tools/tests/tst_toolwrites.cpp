@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -141,6 +143,12 @@ private slots:
             EXPECT_EXIT(run, 1);
             QVERIFY2(run.err.contains(QStringLiteral("vorlix: %1/").arg(target)),
                 qPrintable(describe(run)));
+            // The reason is the system's, not a placeholder of Qt's.
+            const QString reason
+                = QString::fromLocal8Bit(std::strerror(failure == FullDevice ? EFBIG : EACCES));
+            QVERIFY2(run.err.contains(QStringLiteral("not written: ")), qPrintable(describe(run)));
+            QVERIFY2(run.err.contains(reason), qPrintable(describe(run)));
+            QVERIFY2(!run.err.contains(QStringLiteral("Unknown error")), qPrintable(describe(run)));
         }
         // A write in place that the system refused leaves the file empty; one killed in
         // the middle leaves what it wrote, which the caller, told of the crash, drops.
