@@ -16,6 +16,11 @@ namespace {
 const QRgb White = 0xffffffff;
 const QRgb Black = 0xff000000;
 
+QString cutShortWarning(qint64 width, qint64 height, const char *type)
+{
+    return QString::asprintf(IcnsWarning::CutShort, width, height, type);
+}
+
 QString compressedWarning(const char *format, const char *type)
 {
     return QString::asprintf(IcnsWarning::Undecodable, format, type);
@@ -73,13 +78,15 @@ private slots:
         QTest::newRow("png chunk longer than the stream") << Icns::root({ Icns::block("ic08",
             Icns::png(16, 16).left(33) + Icns::be32(0x61000038) + "eXIfMM"
                 + Icns::bytes(16)) }) << false << QStringList { compressedWarning("png", "ic08") };
+        // A payload that runs past the end of the file is cut short, whatever its kind:
+        // the stream's header names its size.
         QTest::newRow("png past the end")
             << listedOnly("ic08", 5000, Icns::block("clut", Icns::png(16, 16).left(40))) << false
-            << QStringList { compressedWarning("png", "ic08") };
+            << QStringList { cutShortWarning(16, 16, "ic08") };
         // The table lists a run-length picture whose payload would start at the end of
         // the file: there is nothing to decode.
         QTest::newRow("run-length with no bytes")
-            << listedOnly("is32", 708) << false << QStringList();
+            << listedOnly("is32", 708) << false << QStringList { cutShortWarning(16, 16, "is32") };
 
         // Geometry follows the length field alone, so a file of a hundred bytes can ask
         // for gigabytes. Nothing of that size is ever allocated.
@@ -129,12 +136,13 @@ private slots:
         QCOMPARE(log.warnings(), QStringList());
     }
 
-    // A payload placed past the end of the file is read as zeros: white at 1 bit.
-    void payloadPastTheEndReadsAsZeros()
+    // A payload placed past the end of the file is cut short: no picture is made of
+    // bytes that are not there.
+    void payloadPastTheEndIsCutShort()
     {
         const ReadResult r = readPicture(listedOnly("ICON", 136));
-        QVERIFY(r.ok);
-        COMPARE_PIXELS(r.image, pixelsOf(32, 32, [](int) { return White; }));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.warnings, QStringList { cutShortWarning(32, 32, "ICON") });
     }
 
     void pngThroughQt_data()
@@ -181,15 +189,15 @@ private slots:
         COMPARE_PIXELS(r.image, expected);
     }
 
-    // A length field that wrapped to nearly 4 GiB: only what the file holds is read.
+    // A length field that wrapped to nearly 4 GiB runs past the end of the file: the
+    // stream is cut short, and passed over to the end of what the file holds.
     void compressedReadStopsAtTheEndOfTheDevice()
     {
         const QByteArray png = Icns::png(32, 32, qRgba(90, 80, 70, 255));
         const QByteArray file = listedOnly("ic07", 4, Icns::block("ic07", png));
         const ReadResult r = readPicture(file);
-        QCOMPARE(r.warnings, QStringList());
-        QVERIFY(r.ok);
-        COMPARE_PIXELS(r.image, QImage::fromData(png));
+        QCOMPARE(r.warnings, QStringList { cutShortWarning(32, 32, "ic07") });
+        QVERIFY(!r.ok);
         QCOMPARE(r.position, qint64(file.size()));
     }
 

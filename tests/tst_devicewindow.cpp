@@ -131,9 +131,6 @@ private slots:
                     Icns::container("odrp", { Icns::block("ic08", png) }),
                     Icns::block("icnV", "abcd") }),
                 1, 8 + 8 + other.size() + 8 + 8, 8 + 8 + other.size() + 8 + 8 + size },
-            // The block claims 100 bytes more than the file holds.
-            { "cut off by the device's end",
-                Icns::root({ Icns::header("ic08", quint32(size + 108)) + png }), 0, 16, 16 + size },
         };
         for (const Layout &l : layouts)
             for (bool onFile : { false, true })

@@ -285,7 +285,9 @@ private slots:
         };
         const IconEntry none;
         const QStringList noWarnings;
-        QTest::newRow("raw 1024, nothing") << raw("icl8", 1024, 8, 0) << none << true << noWarnings;
+        // Any payload that runs past the end of the file is cut short, of any size.
+        QTest::newRow("raw 1024, nothing") << raw("icl8", 1024, 8, 0) << none << false
+                                           << QStringList { cutShort(1024, 1024, "icl8") };
         QTest::newRow("raw 1040, nothing") << raw("icl8", 1040, 8, 0) << none << false
                                            << QStringList { cutShort(1040, 1040, "icl8") };
         QTest::newRow("raw 1040, all bytes")
@@ -438,19 +440,17 @@ private slots:
     }
 
     // A 1-bit picture followed by its mask, 1024 x 1024 by its length, in a file that
-    // holds 16 of its 256 KiB: the mask lies beyond the device's end, where nothing
-    // can be read, so the picture comes back fully transparent; the writable device
-    // is not stretched to reach it.
+    // holds 16 of its 256 KiB: the block is cut short, and the writable device is not
+    // stretched to reach what it claims.
     void combinedMaskBeyondEnd()
     {
         const QByteArray file
             = Icns::root({ Icns::header("ICON", 1024 * 1024 / 4 + 8) + Icns::filled(16, 0xff) });
         BufferHandler h(file, QIODevice::ReadWrite);
         QImage image;
-        QVERIFY(h.handler.read(&image));
-        QCOMPARE(image.size(), QSize(1024, 1024));
-        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
-        QCOMPARE(qAlpha(image.pixel(1023, 1023)), 0);
+        MessageLog log;
+        QVERIFY(!h.handler.read(&image));
+        QCOMPARE(log.warnings(), QStringList { cutShort(1024, 1024, "ICON") });
         QCOMPARE(h.bytes, file);
         QVERIFY(h.buffer.pos() <= h.buffer.size());
     }

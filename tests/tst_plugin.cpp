@@ -180,8 +180,7 @@ private slots:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // A Qt 6 program can lower the memory a reader may take for one picture; pictures
     // above it are refused with Qt's own warning. Both pictures decode to 4 MiB: a
-    // 1024 px 24-bit picture listed by the table of contents (its missing bytes read
-    // as zeros) and a 1024 px PNG.
+    // 1024 px 24-bit picture of raw pixels and a 1024 px PNG.
     void qtAllocationLimit_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -190,7 +189,7 @@ private slots:
 
         const quint32 side = 1024;
         const QByteArray pixels
-            = Icns::root({ Icns::block("TOC ", Icns::header("ic32", side * side * 4 + 8)) });
+            = Icns::root({ Icns::block("ic32", Icns::filled(int(side * side * 4), 0)) });
         const QByteArray packed
             = Icns::root({ Icns::block("ic10", Icns::png(1024, 1024, qRgba(10, 20, 30, 40))) });
 

@@ -77,6 +77,19 @@ void pictureError(const QString &file, const Picture &picture)
             .arg(displayType(picture.subType), picture.error));
 }
 
+bool passOverCutShort(const QString &file, const Picture &picture)
+{
+    if (!picture.cutShort) {
+        pictureError(file, picture);
+        return false;
+    }
+    fileError(file,
+        QStringLiteral("warning: picture %1 (%2): %3; passed over")
+            .arg(picture.index)
+            .arg(displayType(picture.subType), picture.error));
+    return true;
+}
+
 QCommandLineOption forceOption()
 {
     return QCommandLineOption({ "f", "force" }, "Replace existing files.");

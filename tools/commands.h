@@ -72,6 +72,11 @@ QString readError(const QString &path, const QString &readerText);
 // "vorlix: FILE: picture N (TYPE): WHY" for a picture that could not be read.
 void pictureError(const QString &file, const Picture &picture);
 
+// For a picture cut short, which pack, iconset and thumbnail pass over for the next
+// best one: "vorlix: FILE: warning: picture N (TYPE): cut short; passed over". True
+// when that is the picture's trouble; false, with pictureError(), otherwise.
+bool passOverCutShort(const QString &file, const Picture &picture);
+
 QCommandLineOption forceOption();
 
 // -o, --output with the value name given ("OUT.icns", "DIR").

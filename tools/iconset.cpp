@@ -75,8 +75,7 @@ int iconset(const QStringList &arguments)
     bool allGood = true;
     const PictureFile file = readPictures(in, [&](Picture &picture) {
         if (picture.image.isNull()) {
-            pictureError(in, picture);
-            allGood = false;
+            allGood = passOverCutShort(in, picture) && allGood;
             return;
         }
         quint32 family = 0, type = 0;

@@ -87,7 +87,7 @@ QVector<QStringList> blockRows(const PictureFile &file)
         rows.append({ QString::number(block.offset), QString::number(block.length),
             displayType(osTypeBytes(block.type)),
             block.container == 0 ? QStringLiteral("-") : displayType(osTypeBytes(block.container)),
-            blockRole(block, file.index) });
+            blockRole(block, file) });
     return rows;
 }
 
@@ -228,7 +228,7 @@ bool infoJson(const QString &path, bool blocks, QJsonArray *files)
                 { "family",
                     block.container == 0 ? QJsonValue()
                                          : QJsonValue(displayType(osTypeBytes(block.container))) },
-                { "what", blockRole(block, file.index) } });
+                { "what", blockRole(block, file) } });
         object.insert("blocks", list);
     }
     if (!file.error.isEmpty()) {

@@ -173,8 +173,7 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
     const int first = candidates->size();
     const PictureFile file = readPictures(path, [&](Picture &picture) {
         if (picture.image.isNull()) {
-            pictureError(path, picture);
-            allGood = false;
+            allGood = passOverCutShort(path, picture) && allGood;
             return;
         }
         Candidate c;

@@ -65,6 +65,7 @@ PictureFile readPictures(
         file.indexed = device.open(QIODevice::ReadOnly)
             && scanIcns(&device, &file.index, listBlocks ? &file.blocks : nullptr)
             && file.index.icons.size() == file.count;
+        file.size = device.size();
     }
     if (file.count <= 0) {
         file.error = QStringLiteral("no pictures found");
@@ -91,16 +92,16 @@ PictureFile readPictures(
             const IconEntry &entry = picture.entry;
             if (entry.dataFormat == IconEntry::FormatRaw
                 || entry.dataFormat == IconEntry::FormatRle24) {
-                const IconEntry &mask = maskFor(file.index, file.index.icons.at(i));
-                picture.masked = servesAsMask(mask);
-                picture.mask = mask;
+                picture.masked = isMasked(file.index, entry);
+                picture.mask = maskFor(file.index, entry);
             }
         }
         picture.image = reader.read();
-        if (picture.image.isNull())
-            picture.error = picture.indexed
-                ? whyUnreadable(pictureProblem(&device, file.index, i), picture.entry)
-                : QString();
+        if (picture.image.isNull() && picture.indexed) {
+            const PictureProblem problem = pictureProblem(&device, file.index, i);
+            picture.cutShort = problem == PictureProblem::CutShort;
+            picture.error = whyUnreadable(problem, picture.entry);
+        }
         if (picture.image.isNull() && picture.error.isEmpty())
             picture.error = reader.errorString();
         visit(picture);
@@ -170,8 +171,9 @@ QString streamSuffix(const QByteArray &payload)
     return QString();
 }
 
-QString blockRole(const BlockRecord &block, const IconIndex &index)
+QString blockRole(const BlockRecord &block, const PictureFile &file)
 {
+    const IconIndex &index = file.index;
     switch (block.role) {
     case BlockRecord::Root:
         return block.container == 0 ? QStringLiteral("file header")
@@ -194,17 +196,24 @@ QString blockRole(const BlockRecord &block, const IconIndex &index)
     case BlockRecord::Picture:
     case BlockRecord::PictureAndMask:
         for (int i = 0; i < index.icons.size(); ++i) {
-            if (index.icons.at(i).dataOffset == block.offset + 8)
-                return QStringLiteral("picture %1%2")
+            const IconEntry &entry = index.icons.at(i);
+            if (entry.dataOffset == block.offset + 8)
+                return QStringLiteral("picture %1%2%3")
                     .arg(i)
                     .arg(block.role == BlockRecord::PictureAndMask
                             ? QStringLiteral(" with its mask")
-                            : QString());
+                            : QString(),
+                        entry.cutShort ? QStringLiteral(", cut short") : QString());
         }
         return QStringLiteral("picture");
     case BlockRecord::Mask:
+        for (const IconEntry &mask : index.masks)
+            if (mask.dataOffset == block.offset + 8 && mask.cutShort)
+                return QStringLiteral("mask, cut short");
         return QStringLiteral("mask");
     case BlockRecord::Refused:
+        if (block.offset + 8 >= file.size)
+            return QStringLiteral("past the end of the file");
         return matchesTypeCodePattern(block.type) ? QStringLiteral("no picture in its payload")
                                                   : QStringLiteral("type code refused");
     case BlockRecord::Skipped:

@@ -20,6 +20,7 @@ struct Picture
     QByteArray subType; // QImageReader::subType(), empty for formats without one
     QImage image; // null when the picture could not be read
     QString error; // why, when image is null
+    bool cutShort = false; // unreadable because the file holds too little of it
     bool indexed = false; // whether entry and the rest are known
     IconEntry entry; // its block
     QSize declaredSize; // what its own header or block says, where that is known
@@ -39,6 +40,7 @@ struct PictureFile
     bool indexed = false;
     IconIndex index;
     QVector<BlockRecord> blocks; // every block of an icon file, where asked for
+    qint64 size = 0; // of an icon file, in bytes
 };
 
 // Reads every picture of the file through QImageReader, letting Qt pick the plugin
@@ -50,10 +52,12 @@ struct PictureFile
 PictureFile readPictures(
     const QString &path, const std::function<void(Picture &)> &visit, bool listBlocks = false);
 
-// What a block of the file is, in words: "picture 3", "mask", "table of contents",
+// What a block of the file is, in words: "picture 3", "picture 4, cut short", "mask",
+// "table of contents",
 // "property list", "nested family (dark)", and for a block that makes no picture why
-// ("type code refused", "no picture in its payload").
-QString blockRole(const BlockRecord &block, const IconIndex &index);
+// ("type code refused", "no picture in its payload", "past the end of the file" for a
+// block that the table of contents lists where the file has ended).
+QString blockRole(const BlockRecord &block, const PictureFile &file);
 
 // A sub-type made fit to print: four-byte codes with bytes outside printable ASCII
 // appear in hex ("69630000"), a variant or nested family and its type stay joined by

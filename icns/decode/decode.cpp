@@ -85,6 +85,12 @@ MaskBits readMask(QIODevice *dev, const IconEntry &mask, qint64 deviceSize)
         qCWarning(lcIcns, IcnsWarning::MaskDepth, mask.depth, osTypeText(mask.ostype).constData());
         return result;
     }
+    // A mask cut short serves no picture: the picture reads as it would without it.
+    if (mask.cutShort) {
+        qCWarning(lcIcns, IcnsWarning::CutShort, qint64(mask.width), qint64(mask.height),
+            osTypeText(mask.ostype).constData());
+        return result;
+    }
 
     // In a combined block the mask follows the picture's own bits.
     qint64 maskOffset = mask.dataOffset;

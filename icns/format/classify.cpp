@@ -128,7 +128,7 @@ void classifyPixelData(IconEntry *entry, const TypeCodeParts &parts)
 } // namespace
 
 bool indexPictureBlock(QIODevice *dev, qint64 deviceSize, const BlockHeader &header,
-    qint64 payloadPosition, quint32 variant, IconIndex *index)
+    qint64 payloadPosition, quint32 variant, IconIndex *index, qint64 end)
 {
     // A code outside the pattern makes no picture, whatever its payload holds, and
     // a hostile file may hold thousands of such blocks: their heads are not looked at.
@@ -148,18 +148,19 @@ bool indexPictureBlock(QIODevice *dev, qint64 deviceSize, const BlockHeader &hea
         if (!dev->seek(startPosition))
             return false;
     }
-    classifyEntry(header, payloadPosition, variant, head, index);
+    classifyEntry(header, payloadPosition, variant, head, qMin(end, deviceSize), index);
     return true;
 }
 
 bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 variant,
-    const QByteArray &head, IconIndex *index)
+    const QByteArray &head, qint64 end, IconIndex *index)
 {
     IconEntry entry;
     entry.ostype = header.ostype;
     entry.variant = variant;
     entry.dataLength = header.length - 8;
     entry.dataOffset = payloadPosition;
+    entry.cutShort = payloadPosition + qint64(entry.dataLength) > end;
 
     if (isSignature(head, PngSignature)) {
         entry.dataFormat = IconEntry::FormatPng;

@@ -8,16 +8,22 @@
 
 #include "index.h"
 
+#include <limits>
+
 // Makes the index record of a block from its header, its payload's position and the
 // first HeadBytes of its payload (fewer where the device ends), and appends it to the
-// index's lists it belongs to. Returns whether it went into either list.
+// index's lists it belongs to. end is where what holds the block ends: the file, or
+// its root or container where that ends first; a payload that runs past it is cut
+// short. Returns whether it went into either list.
 bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 variant,
-    const QByteArray &head, IconIndex *index);
+    const QByteArray &head, qint64 end, IconIndex *index);
 
-// The same for a block whose head is still on the device, the device's size given;
-// the device is left where it stood. False when it cannot be moved there and back. A
-// code outside the type-code pattern only warns.
+// The same for a block whose head is still on the device, the device's size given,
+// and end where what holds the block ends before the device does; the device is left
+// where it stood. False when it cannot be moved there and back. A code outside the
+// type-code pattern only warns.
 bool indexPictureBlock(QIODevice *device, qint64 deviceSize, const BlockHeader &header,
-    qint64 payloadPosition, quint32 variant, IconIndex *index);
+    qint64 payloadPosition, quint32 variant, IconIndex *index,
+    qint64 end = std::numeric_limits<qint64>::max());
 
 #endif

@@ -50,6 +50,12 @@ struct IconEntry
     quint32 flags = 0;
     DataFormat dataFormat = FormatUnknown;
     quint32 dataLength = 0; // block length - 8, wrapping for lengths below 8
+    // 1 when the payload runs past the end of the file, or of the container or root
+    // block that holds it: its picture cannot be whole, whatever the payload's kind.
+    // A 32-bit field like the others, before dataOffset where it fills what would be
+    // padding: GCC 12 misreads copies of a record with a bool into a QVector as writes
+    // past its end.
+    quint32 cutShort = 0;
     qint64 dataOffset = 0; // device position of the first payload byte
 
     bool operator==(const IconEntry &other) const;

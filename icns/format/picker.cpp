@@ -71,7 +71,7 @@ int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted)
     // the choice among those that do.
     QVector<QSize> sizes(index.icons.size());
     for (int i = 0; i < index.icons.size(); ++i)
-        if (index.icons.at(i).variant == 0)
+        if (index.icons.at(i).variant == 0 && !index.icons.at(i).cutShort)
             sizes[i] = pictureSize(device, index, i).toSize();
     for (;;) {
         const int best = pickPicture(index.icons, sizes, wanted);

@@ -27,7 +27,8 @@ int pickPicture(
     const QVector<IconEntry> &pictures, const QVector<QSize> &sizes, const QSize &wanted);
 
 // The picture of the index that best serves `wanted`, by the rule above, among those
-// this build can read (whose format is known). The device is left where it stood.
+// this build can read (whose format is known) and that are whole (not cut short). The device is
+// left where it stood.
 int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted);
 
 // A picture scaled smoothly to exactly `size`. The colours are weighted by their alpha

@@ -23,6 +23,10 @@ inline bool servesAsMask(const IconEntry &block)
 // itself when there is none (a picture and its mask may share one block).
 const IconEntry &maskFor(const IconIndex &index, const IconEntry &picture);
 
+// Whether the mask block of a classic picture gives it transparency: one of 1 or 8
+// bits that is whole. A mask cut short serves no picture.
+bool isMasked(const IconIndex &index, const IconEntry &picture);
+
 // The format of a classic (1, 4, 8 or 24-bit) picture as read, with or without a mask.
 QImage::Format classicFormat(quint32 depth, bool masked);
 

@@ -92,15 +92,13 @@ QImage::Format classicFormat(quint32 depth, bool masked)
     return QImage::Format_Indexed8;
 }
 
-namespace {
+
 
 bool isMasked(const IconIndex &index, const IconEntry &entry)
 {
     const IconEntry &mask = maskFor(index, entry);
-    return servesAsMask(mask);
+    return servesAsMask(mask) && !mask.cutShort;
 }
-
-} // namespace
 
 QVariant pictureSize(QIODevice *device, const IconIndex &index, int n)
 {
@@ -189,33 +187,43 @@ PictureCheck checkPicture(QIODevice *device, const IconIndex &index, int n)
     const qint64 payloadHeld = qMax(qint64(0), device->size() - entry.dataOffset);
     check.width = entry.width;
     check.height = entry.height;
-    bool cutShort = false;
+    // A payload that runs past the end of what holds it is cut short whatever it is;
+    // the size its stream's header declares names it where the header is there.
+    bool cutShort = entry.cutShort;
+    const auto cutOrNone = [&] {
+        check.problem = cutShort ? PictureProblem::CutShort : PictureProblem::None;
+        return check;
+    };
     switch (entry.dataFormat) {
     case IconEntry::FormatJpeg2000: {
+        const Jpeg2000Header header = jpeg2000Header(device, entry);
+        if (header.valid) {
+            check.width = header.width;
+            check.height = header.height;
+        }
         if (!DecodesJpeg2000) {
-            check.problem = PictureProblem::Jpeg2000Unsupported;
+            check.problem
+                = cutShort ? PictureProblem::CutShort : PictureProblem::Jpeg2000Unsupported;
             return check;
         }
-        const Jpeg2000Header header = jpeg2000Header(device, entry);
         if (!header.valid)
-            return check;
-        check.width = header.width;
-        check.height = header.height;
+            return cutOrNone();
         if (check.width != 0 && check.height != 0 && jpeg2000ExceedsLimit(header, MaxImageBytes)) {
             check.problem = PictureProblem::TooLarge;
             return check;
         }
-        cutShort = jpeg2000CutShort(check.width, check.height, header.components,
-            qMin(payloadHeld, qint64(entry.dataLength)));
+        cutShort = cutShort
+            || jpeg2000CutShort(check.width, check.height, header.components,
+                qMin(payloadHeld, qint64(entry.dataLength)));
         break;
     }
     case IconEntry::FormatPng: {
         const PngHeader header = parsePngHeader(payloadStart(device, entry, 29));
         if (!header.isValid())
-            return check;
+            return cutOrNone();
         check.width = header.width;
         check.height = header.height;
-        if (pngCutShort(check.width, check.height, 0, header.rawBytes)) {
+        if (!cutShort && pngCutShort(check.width, check.height, 0, header.rawBytes)) {
             const qint64 position = device->pos();
             qint64 imageData = 0;
             {
@@ -240,7 +248,8 @@ PictureCheck checkPicture(QIODevice *device, const IconIndex &index, int n)
     case IconEntry::FormatArgb:
         // Pixel pictures are read from the device as far as their pixels reach, so
         // what counts is what the device holds from the payload on.
-        cutShort = needsFilling(entry.width, entry.height) && payloadHeld < leastPixelBytes(entry);
+        cutShort = cutShort
+            || (needsFilling(entry.width, entry.height) && payloadHeld < leastPixelBytes(entry));
         break;
     case IconEntry::FormatUnknown:
         check.problem = PictureProblem::UnknownFormat;

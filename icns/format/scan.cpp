@@ -134,13 +134,13 @@ public:
     bool walkChain();
 
 private:
-    bool walkTopLevelBlock(const BlockHeader &header, qint64 payloadPosition);
+    bool walkTopLevelBlock(const BlockHeader &header, qint64 payloadPosition, qint64 expectedEnd);
     bool walkTableOfContents(
         const BlockHeader &header, qint64 blockEnd, qint64 expectedEnd, bool *done);
     bool walkContainer(const BlockHeader &container, qint64 blockEnd, bool nested);
-    bool indexBlock(const BlockHeader &header, qint64 payloadPosition, quint32 variant);
-    void classify(
-        const BlockHeader &header, qint64 payloadPosition, quint32 variant, const QByteArray &head);
+    bool indexBlock(const BlockHeader &header, qint64 payloadPosition, quint32 variant, qint64 end);
+    void classify(const BlockHeader &header, qint64 payloadPosition, quint32 variant,
+        const QByteArray &head, qint64 end);
 
     // The role a block took, from what its classification added to the index.
     BlockRecord::Role roleFrom(int iconsBefore, int masksBefore) const;
@@ -249,7 +249,7 @@ bool IndexWalk::walkChain()
             continue;
         }
 
-        if (!walkTopLevelBlock(header, payloadPosition))
+        if (!walkTopLevelBlock(header, payloadPosition, expectedEnd))
             return false;
     }
 }
@@ -257,8 +257,10 @@ bool IndexWalk::walkChain()
 // One top-level block besides the root's header and the table of contents: a variant
 // container or a nested family, which the walk goes into; metadata, passed over; a
 // picture or mask block, indexed unless the table of contents listed it already.
+// A picture whose block runs past expectedEnd, where the root ends, is cut short.
 // Afterwards the reader stands after the block.
-bool IndexWalk::walkTopLevelBlock(const BlockHeader &header, qint64 payloadPosition)
+bool IndexWalk::walkTopLevelBlock(
+    const BlockHeader &header, qint64 payloadPosition, qint64 expectedEnd)
 {
     BlockReader &reader = m_reader;
     const quint32 payloadLength = header.length - 8;
@@ -285,7 +287,7 @@ bool IndexWalk::walkTopLevelBlock(const BlockHeader &header, qint64 payloadPosit
 
     if (!(m_tableSeen && m_indexedOffsets.contains(payloadPosition))) {
         const int icons = m_index->icons.size(), masks = m_index->masks.size();
-        if (!reader.sync() || !indexBlock(header, payloadPosition, 0))
+        if (!reader.sync() || !indexBlock(header, payloadPosition, 0, expectedEnd))
             return false;
         record(header, payloadPosition - 8, 0, roleFrom(icons, masks));
     }
@@ -338,7 +340,7 @@ bool IndexWalk::walkTableOfContents(
                 reader.remember(runningPosition - 8, bytes);
                 head = bytes.mid(8);
             }
-            classify(entry, runningPosition, 0, head);
+            classify(entry, runningPosition, 0, head, expectedEnd);
         }
         record(entry, runningPosition - 8, 0,
             metadata     ? BlockRecord::Metadata
@@ -377,7 +379,8 @@ bool IndexWalk::walkContainer(const BlockHeader &container, qint64 blockEnd, boo
             break;
         const bool skipped = nested && (inner.ostype == osType("TOC ") || isMetadata(inner.ostype));
         const int icons = m_index->icons.size(), masks = m_index->masks.size();
-        if (!skipped && (!reader.sync() || !indexBlock(inner, reader.pos(), container.ostype)))
+        if (!skipped
+            && (!reader.sync() || !indexBlock(inner, reader.pos(), container.ostype, blockEnd)))
             return false;
         record(inner, reader.pos() - 8, container.ostype,
             !skipped                             ? roleFrom(icons, masks)
@@ -407,11 +410,12 @@ bool IndexWalk::walkContainer(const BlockHeader &container, qint64 blockEnd, boo
     return true;
 }
 
-bool IndexWalk::indexBlock(const BlockHeader &header, qint64 payloadPosition, quint32 variant)
+bool IndexWalk::indexBlock(
+    const BlockHeader &header, qint64 payloadPosition, quint32 variant, qint64 end)
 {
     const int before = m_index->icons.size() + m_index->masks.size();
     if (!indexPictureBlock(
-            m_reader.device(), m_reader.size(), header, payloadPosition, variant, m_index))
+            m_reader.device(), m_reader.size(), header, payloadPosition, variant, m_index, end))
         return false;
     if (m_index->icons.size() + m_index->masks.size() != before)
         m_indexedOffsets.insert(payloadPosition);
@@ -435,9 +439,9 @@ void IndexWalk::record(
         m_blocks->insert(offset, { offset, header.ostype, header.length, container, role });
 }
 
-void IndexWalk::classify(
-    const BlockHeader &header, qint64 payloadPosition, quint32 variant, const QByteArray &head)
+void IndexWalk::classify(const BlockHeader &header, qint64 payloadPosition, quint32 variant,
+    const QByteArray &head, qint64 end)
 {
-    if (classifyEntry(header, payloadPosition, variant, head, m_index))
+    if (classifyEntry(header, payloadPosition, variant, head, qMin(end, m_reader.size()), m_index))
         m_indexedOffsets.insert(payloadPosition);
 }

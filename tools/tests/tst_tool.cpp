@@ -435,6 +435,46 @@ private slots:
                 "fbec7324:" }));
     }
 
+    // A picture cut short by the end of the file: info tells why, pack, iconset and
+    // thumbnail warn and take the next best picture for its slot.
+    void cutShortPassedOver()
+    {
+        const QRgb red = qRgba(200, 0, 0, 255);
+        QByteArray file = Icns::root({ Icns::block("ic11", Icns::png(32, 32, red)),
+            Icns::block("ic05", "ARGB" + Icns::filled(32 * 32 * 4, 0x22)) });
+        file.chop(100);
+        file.replace(4, 4, Icns::be32(quint32(file.size())));
+        const QString path = dir.filePath("cut.icns");
+        QVERIFY(writeFile(path, file));
+        const QString passedOver
+            = QStringLiteral("vorlix: %1: warning: picture 1 (ic05): cut short; passed over\n")
+                  .arg(path);
+
+        const Run info = vorlix({ "info", "--blocks", path });
+        EXPECT_EXIT(info, 1);
+        QVERIFY2(info.out.contains("unreadable: cut short"), qPrintable(describe(info)));
+        QVERIFY2(info.out.contains("picture 1, cut short"), qPrintable(describe(info)));
+
+        const QString packed = dir.filePath("cut-packed.icns");
+        const Run pack = vorlix({ "pack", "--force", "-o", packed, path });
+        EXPECT_EXIT(pack, 0);
+        QVERIFY2(pack.err.contains(passedOver), qPrintable(describe(pack)));
+        QVERIFY2(pack.out.contains(QRegularExpression("ic05 .* #0 \\(ic11\\)")),
+            qPrintable(describe(pack)));
+        QCOMPARE(picturesOf(packed).value("ic05").pixel(5, 5), red);
+
+        const QString folder = dir.filePath("cut.iconset");
+        const Run iconset = vorlix({ "iconset", "--force", "-o", folder, path });
+        EXPECT_EXIT(iconset, 0);
+        QVERIFY2(iconset.err.contains(passedOver), qPrintable(describe(iconset)));
+        QCOMPARE(QImage(QDir(folder).filePath("icon_32x32.png")).pixel(5, 5), red);
+
+        const QString thumbnail = dir.filePath("cut-thumbnail.png");
+        const Run thumb = vorlix({ "thumbnail", "--size", "32", path, thumbnail });
+        EXPECT_EXIT(thumb, 0);
+        QCOMPARE(QImage(thumbnail).pixel(5, 5), red);
+    }
+
     void infoFailures_data()
     {
         QTest::addColumn<QString>("file");
