@@ -118,8 +118,8 @@ private slots:
         // The 512 px picture of the variant container is passed over.
         QTest::newRow("modern 2000") << modern << 2000 << 3 << uint(Ic08);
         // 16: of the three 32 px pictures the PNG and il32 are deeper than ICN#, and
-        // the PNG comes first.
-        QTest::newRow("mixed 16") << mixed << 16 << 1 << uint(Ic11);
+        // il32 is the one drawn for 32 pixels (ic11 for 16 points at 2x).
+        QTest::newRow("mixed 16") << mixed << 16 << 2 << uint(Il32);
         QTest::newRow("mixed 100") << mixed << 100 << 3 << uint(It32);
         QTest::newRow("mixed 128") << mixed << 128 << 3 << uint(It32);
         QTest::newRow("mixed 256") << mixed << 256 << 5 << uint(Ic08);

@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "pictures.h"
+#include "slotchoice.h"
 #include "slots.h"
 
 #include <QCommandLineParser>
@@ -21,8 +22,10 @@ const char iconsetHelp[]
       "Writes every slot of an app icon that FILE can fill as a PNG file under\n"
       "Apple's name (icon_16x16.png, icon_16x16@2x.png, ... icon_512x512@2x.png):\n"
       "from the picture of the slot's type, else from a picture of the slot's size\n"
-      "(ARGB, then PNG or JPEG 2000, then classic with its mask), a PNG stream\n"
-      "before a JPEG 2000 one. Dark pictures go to the same names with ~dark\n"
+      "as pack chooses it (drawn at the slot's scale first: il32 for icon_32x32,\n"
+      "ic11 for icon_16x16@2x), a PNG stream before a JPEG 2000 one; the 16x12\n"
+      "pictures are centred on 16x16. A picture cut short is passed over with a\n"
+      "warning. Dark pictures go to the same names with ~dark\n"
       "(icon_512x512~dark.png). Pictures are never scaled; a PNG picture is\n"
       "written byte for byte as FILE holds it. Each file written is listed with\n"
       "the picture it came from; `vorlix pack` reads the folder back into an\n"
@@ -81,17 +84,21 @@ int iconset(const QStringList &arguments)
         quint32 family = 0, type = 0;
         pictureSlot(picture.subType, &family, &type);
         const bool dark = picture.appearance == Appearance::Dark;
-        const bool jpeg2000
-            = picture.indexed && picture.entry.dataFormat == IconEntry::FormatJpeg2000;
         if (family != 0 && !dark)
             return;
+        IconEntry entry = picture.indexed ? picture.entry : IconEntry();
+        entry.ostype = type;
+        // Taken as pack takes it: the 16x12 minis centred on a square.
+        const QImage square = argbSquare(picture.image);
         for (int i = 0; i < slotCount; ++i) {
             Found &f = found[dark ? slotCount + i : i];
-            const int rank = slotRank(type, jpeg2000, picture.image.size(), familySlots().at(i));
+            const FamilySlot &slot = familySlots().at(i);
+            const int rank = slotRank(entry, square.size(), slot.type, slot.side);
             if (rank >= 0 && (f.rank < 0 || rank < f.rank)) {
-                f.image = picture.image;
+                f.image = square;
                 f.rank = rank;
-                f.stream = picture.indexed && picture.entry.dataFormat == IconEntry::FormatPng;
+                f.stream = picture.indexed && picture.entry.dataFormat == IconEntry::FormatPng
+                    && square.size() == picture.image.size();
                 f.entry = picture.entry;
                 f.origin = QStringLiteral("picture %1 (%2)")
                                .arg(picture.index)

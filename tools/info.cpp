@@ -41,21 +41,27 @@ const char infoHelp[]
       "  -b, --blocks  also every block of an icon file in file order: offset,\n"
       "                length, type, the family it lies in, and what it is (picture\n"
       "                N, mask, table of contents, property list, version, name,\n"
-      "                variant, nested family) or why it makes no picture (type code\n"
-      "                refused, no picture in its payload); for a file that cannot be\n"
-      "                read, the blocks met before the walk failed\n"
+      "                variant, nested family; \", cut short\" where it runs past the end\n"
+      "                of the file or of its container) or why it makes no picture\n"
+      "                (type code refused, no picture in its payload, past the end of\n"
+      "                the file); for a file that cannot be read, the blocks met before\n"
+      "                the walk failed\n"
       "  -j, --json    the same facts as one JSON document, for scripts: an array\n"
       "                with one object per file,\n"
       "                  {\"file\", \"pictures\": [{\"index\", \"subtype\", \"family\",\n"
       "                   \"familyName\", \"width\", \"height\", \"format\", \"alpha\",\n"
-      "                   \"payload\", \"bytes\", \"offset\", \"mask\"}], \"error\"}\n"
+      "                   \"payload\", \"bytes\", \"offset\", \"mask\", \"slot\"}],\n"
+      "                   \"error\"}\n"
       "                \"subtype\" is the sub-type as in the table (null without one),\n"
       "                \"family\" the variant or nested family that the picture lies in\n"
       "                (null at the top level), \"familyName\" the family in words\n"
       "                where it is known (\"dark\", \"selected\", \"template\"); \"payload\",\n"
       "                \"bytes\" and \"offset\" are as in --long, \"mask\" is {\"type\",\n"
       "                \"offset\"}, each null where there is none or the file has no\n"
-      "                index; with --blocks, \"blocks\" lists them as [{\"offset\",\n"
+      "                index; \"slot\" is the app-icon slot the picture is drawn for, by\n"
+      "                its size and the scale of its type (\"icon_16x16@2x\" for ic11,\n"
+      "                \"icon_32x32\" for il32, with \"~dark\" in the dark appearance),\n"
+      "                null for none; with --blocks, \"blocks\" lists them as [{\"offset\",\n"
       "                \"length\", \"type\", \"family\", \"what\"}]; a picture that could not\n"
       "                be read has \"error\" in place of its size and format, and\n"
       "                \"error\" of the file is there only when the file could not be\n"
@@ -200,6 +206,15 @@ bool infoJson(const QString &path, bool blocks, QJsonArray *files)
                 picture.indexed ? QJsonValue(double(picture.entry.dataLength)) : QJsonValue());
             entry.insert("offset",
                 picture.indexed ? QJsonValue(double(picture.entry.dataOffset)) : QJsonValue());
+            // The app-icon slot the picture is drawn for; the dark appearance's slots
+            // bear "~dark", other families' pictures fill none.
+            const int side = qMax(picture.image.width(), picture.image.height());
+            const FamilySlot *slot
+                = picture.image.isNull() ? nullptr : drawnForSlot(type, QSize(side, side));
+            const bool dark = picture.appearance == Appearance::Dark;
+            entry.insert("slot",
+                slot && (family == 0 || dark) ? QJsonValue(iconsetFileName(*slot, dark).chopped(4))
+                                              : QJsonValue());
             entry.insert("mask",
                 picture.masked ? QJsonValue(
                     QJsonObject { { "type", displayType(osTypeBytes(picture.mask.ostype)) },

@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "pictures.h"
+#include "slotchoice.h"
 #include "slots.h"
 #include "svgsource.h"
 #include "typecode.h"
@@ -38,8 +39,11 @@ const char packHelp[]
       "    the nearest larger picture given is scaled down, never up, to every\n"
       "    slot left; an oblong picture is centred on a transparent square first;\n"
       "  - an .icns file: its best picture for each slot, by type, else one of the\n"
-      "    slot's size (ARGB, then PNG or JPEG 2000, then classic), a PNG stream\n"
-      "    before a JPEG 2000 one; its dark pictures fill the dark slots.\n"
+      "    slot's size: in full colour before 8, 4 and 1-bit ones, drawn at the\n"
+      "    slot's scale before the others (il32 for icon_32x32, ic11 for\n"
+      "    icon_16x16@2x), then ARGB, PNG or JPEG 2000, classic, a PNG stream\n"
+      "    before a JPEG 2000 one; its dark pictures fill the dark slots; a picture\n"
+      "    cut short is passed over with a warning.\n"
       "A slot takes a picture of its size first, then the SVG picture drawn at its\n"
       "size, then the nearest larger picture scaled down; the dark slots take only\n"
       "pictures of their size. When two sources fill one slot equally well, the\n"
@@ -74,8 +78,7 @@ struct Candidate
     QImage image; // ARGB32, square
     QString origin; // for the listing: the file, and the picture within it
     quint32 slotType = 0; // IconsetFile: the slot its name stands for
-    quint32 type = 0; // IconPicture: its type code
-    bool jpeg2000 = false; // IconPicture: whether its payload is a JPEG 2000 stream
+    IconEntry entry; // IconPicture: its block in the icon file (its type code at least)
     QByteArray png; // the PNG stream that image was read from, where there is one
     bool centred = false; // Image: an oblong picture, centred on a square
     bool dark = false;
@@ -95,22 +98,6 @@ QByteArray pngFile(const QString &path, const QByteArray &format)
 {
     QFile file(path);
     return format == "png" && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QImage argbSquare(const QImage &image)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    if (argb.width() == argb.height())
-        return argb;
-    const int side = qMax(argb.width(), argb.height());
-    QImage square(side, side, QImage::Format_ARGB32);
-    square.fill(Qt::transparent);
-    const int left = (side - argb.width()) / 2;
-    const int top = (side - argb.height()) / 2;
-    for (int y = 0; y < argb.height(); ++y)
-        memcpy(
-            square.scanLine(top + y) + left * 4, argb.constScanLine(y), size_t(argb.width()) * 4);
-    return square;
 }
 
 // Smooth scaling works on premultiplied pixels, so the colour of transparent pixels
@@ -179,17 +166,19 @@ bool readSource(const QString &path, QVector<Candidate> *candidates)
         Candidate c;
         c.image = argbSquare(picture.image);
         c.origin = path;
-        quint32 family = 0;
-        if (pictureSlot(picture.subType, &family, &c.type)) {
+        quint32 family = 0, type = 0;
+        if (pictureSlot(picture.subType, &family, &type)) {
             c.dark = picture.appearance == Appearance::Dark;
-            c.jpeg2000 = picture.indexed && picture.entry.dataFormat == IconEntry::FormatJpeg2000;
+            if (picture.indexed)
+                c.entry = picture.entry;
+            c.entry.ostype = type;
             // Variants and other nested families are not part of an app icon.
             if (family != 0 && !c.dark)
                 return;
             c.origin
                 += QStringLiteral(" #%1 (%2)").arg(picture.index).arg(displayType(picture.subType));
         }
-        c.kind = c.type == 0 ? Candidate::Image : Candidate::IconPicture;
+        c.kind = type == 0 ? Candidate::Image : Candidate::IconPicture;
         c.centred = c.kind == Candidate::Image && picture.image.width() != picture.image.height();
         if (c.centred)
             c.origin += QStringLiteral(" (%1, centred)").arg(sizeText(picture.image.size()));
@@ -235,7 +224,7 @@ int rank(const Candidate &c, const FamilySlot &slot)
             return findSlot(c.slotType)->name.endsWith(QLatin1String("@2x")) ? 4 : 2;
         return -1;
     case Candidate::IconPicture:
-        return slotRank(c.type, c.jpeg2000, c.image.size(), slot);
+        return slotRank(c.entry, c.image.size(), slot.type, slot.side);
     case Candidate::Image:
         // As a picture of another type in ARGB would rank.
         return c.image.width() == slot.side ? 2 : -1;

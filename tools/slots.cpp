@@ -3,7 +3,10 @@
 
 #include "slots.h"
 
+#include "slotchoice.h"
 #include "subtype.h"
+
+#include <cstring>
 
 namespace {
 
@@ -41,19 +44,26 @@ bool pictureSlot(const QByteArray &subType, quint32 *family, quint32 *type)
     return false;
 }
 
-int slotRank(quint32 type, bool jpeg2000, const QSize &size, const FamilySlot &slot)
+const FamilySlot *drawnForSlot(quint32 type, const QSize &size)
 {
-    if (size != QSize(slot.side, slot.side))
-        return -1;
-    int rank = 4;
-    const FamilySlot *own = findSlot(type);
-    if (type == slot.type)
-        rank = 0;
-    else if (own && own->payload == FamilySlot::Argb)
-        rank = 1;
-    else if (own && own->payload == FamilySlot::Png)
-        rank = 2;
-    else if (own && own->payload == FamilySlot::Classic)
-        rank = 3;
-    return 2 * rank + (jpeg2000 ? 1 : 0);
+    for (const FamilySlot &slot : familySlots())
+        if (size == QSize(slot.side, slot.side) && drawnScale(slot.type) == drawnScale(type))
+            return &slot;
+    return nullptr;
+}
+
+QImage argbSquare(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    if (argb.width() == argb.height())
+        return argb;
+    const int side = qMax(argb.width(), argb.height());
+    QImage square(side, side, QImage::Format_ARGB32);
+    square.fill(Qt::transparent);
+    const int left = (side - argb.width()) / 2;
+    const int top = (side - argb.height()) / 2;
+    for (int y = 0; y < argb.height(); ++y)
+        memcpy(
+            square.scanLine(top + y) + left * 4, argb.constScanLine(y), size_t(argb.width()) * 4);
+    return square;
 }

@@ -7,6 +7,7 @@
 #include "family.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -26,12 +27,14 @@ const FamilySlot *slotForIconsetName(const QString &fileName, bool *dark);
 // that is no type code (pictures of other formats have none).
 bool pictureSlot(const QByteArray &subType, quint32 *family, quint32 *type);
 
-// How well a picture of an icon file fills the slot, lower being better: the picture
-// of the slot's own type first, then pictures of the slot's size by payload: ARGB
-// ("ic04", "ic05"), PNG or JPEG 2000 (the other modern types), 24-bit classic, and
-// the other classic pictures last. Of two that rank alike, a PNG stream goes before
-// a JPEG 2000 one (jpeg2000), as Apple's tools write PNG. -1 when the picture does
-// not fit at all.
-int slotRank(quint32 type, bool jpeg2000, const QSize &size, const FamilySlot &slot);
+// The app-icon slot that a picture is drawn for, by its pixel size and the scale its
+// type is drawn at (slotchoice.h): "ic11" and "il32" are both 32 pixels wide, but
+// drawn for icon_16x16@2x and icon_32x32. Null for a picture of no slot's size
+// (48 pixels, 16x12).
+const FamilySlot *drawnForSlot(quint32 type, const QSize &size);
+
+// A picture as ARGB32 on a square: an oblong one (the 16x12 minis) centred on a
+// transparent square of its longer side, as pack and iconset take it into a slot.
+QImage argbSquare(const QImage &image);
 
 #endif

@@ -6,6 +6,7 @@
 #include "picker.h"
 
 #include "picture.h"
+#include "slotchoice.h"
 
 #include <QIODevice>
 
@@ -53,8 +54,10 @@ int pickPicture(
             better = reaches;
         else if (a != b)
             better = reaches ? a < b : a > b;
-        else
+        else if (colourDepth(pictures.at(i)) != colourDepth(pictures.at(best)))
             better = colourDepth(pictures.at(i)) > colourDepth(pictures.at(best));
+        else
+            better = drawnScale(pictures.at(i).ostype) < drawnScale(pictures.at(best).ostype);
         if (better) {
             best = i;
             bestReaches = reaches;

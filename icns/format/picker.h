@@ -21,7 +21,8 @@ class QIODevice;
 // and nested families, and only those whose size is known (a valid sizes[i]): of
 // these the smallest whose width and height both reach the wanted ones, else the
 // largest. Pictures of the same size go to the deeper one (24-bit colour, PNG, JPEG
-// 2000 and ARGB before 8-bit, 8 before 4 and 4 before 1-bit), then to the earlier
+// 2000 and ARGB before 8-bit, 8 before 4 and 4 before 1-bit), then to the one drawn
+// for that many pixels (@1x, slotchoice.h: "il32" before "ic11"), then to the earlier
 // one. -1 when no picture counts.
 int pickPicture(
     const QVector<IconEntry> &pictures, const QVector<QSize> &sizes, const QSize &wanted);

@@ -475,6 +475,40 @@ private slots:
         QCOMPARE(QImage(thumbnail).pixel(5, 5), red);
     }
 
+    // info --json names the slot each picture is drawn for; the 16x12 mini fills
+    // icon_16x16 in iconset as in pack, centred.
+    void slotsDrawnFor()
+    {
+        const QString path = dir.filePath("drawn.icns");
+        QVERIFY(writeFile(path,
+            Icns::root({ Icns::block("ic11", Icns::png(32, 32)),
+                Icns::block("ICN#", Icns::filled(256, 0xf0)), Icns::block("icm8", Icns::bytes(192)),
+                Icns::block("ic07", Icns::png(128, 128)),
+                Icns::block("ih32", Icns::bytes(48 * 48 * 4)),
+                Icns::container(
+                    "\xfd\xd9\x2f\xa8", { Icns::block("ic07", Icns::png(128, 128)) }) })));
+        const Run info = vorlix({ "info", "--json", path });
+        EXPECT_EXIT(info, 0);
+        QStringList named;
+        for (const QJsonValue &picture :
+            QJsonDocument::fromJson(info.out.toUtf8()).array().at(0)["pictures"].toArray())
+            named << picture["subtype"].toString() + '=' + picture["slot"].toString();
+        QCOMPARE(named,
+            QStringList({ "ic11=icon_16x16@2x", "ICN#=icon_32x32", "icm8=icon_16x16",
+                "ic07=icon_128x128", "ih32=", "fdd92fa8-ic07=icon_128x128~dark" }));
+
+        const QString folder = dir.filePath("drawn.iconset");
+        const Run iconset = vorlix({ "iconset", "--force", "-o", folder, path });
+        EXPECT_EXIT(iconset, 0);
+        QCOMPARE(QImage(QDir(folder).filePath("icon_16x16.png")).size(), QSize(16, 16));
+        const Run pack
+            = vorlix({ "pack", "--force", "-o", dir.filePath("drawn-packed.icns"), path });
+        EXPECT_EXIT(pack, 0);
+        QVERIFY2(pack.out.contains(QRegularExpression(
+                     "^ic04 .* #2 \\(icm8\\), as given$", QRegularExpression::MultilineOption)),
+            qPrintable(describe(pack)));
+    }
+
     void infoFailures_data()
     {
         QTest::addColumn<QString>("file");
@@ -1148,16 +1182,20 @@ private slots:
         const auto number = [](const Payload &p, qint64 value) {
             return p.kind ? QString::number(value) : QStringLiteral("null");
         };
+        // The slot of a top-level picture follows from its type and size.
         const auto picture
             = [&](int index, const char *type, const char *family, int side, const Payload &p) {
+                  const char *slot = family || !type ? nullptr
+                      : qstrcmp(type, "ic07") == 0   ? "icon_128x128"
+                                                     : "icon_16x16@2x";
                   return QStringLiteral("{\"alpha\":true,\"bytes\":%1,\"family\":%2,"
                                         "\"format\":\"ARGB32\",\"height\":%3,\"index\":%4,"
                                         "\"mask\":null,\"offset\":%5,\"payload\":%6,"
-                                        "\"subtype\":%7,\"width\":%3}")
+                                        "\"slot\":%8,\"subtype\":%7,\"width\":%3}")
                       .arg(number(p, p.bytes), text(family))
                       .arg(side)
                       .arg(index)
-                      .arg(number(p, p.offset), text(p.kind), text(type));
+                      .arg(number(p, p.offset), text(p.kind), text(type), text(slot));
               };
         const qint64 ic07 = Icns::png(128, 128, red).size();
         const qint64 ic11 = pngBytes(halfTransparent()).size();
@@ -1179,7 +1217,7 @@ private slots:
             << QStringList { partly, notes } << 1
             << QStringLiteral("[{\"file\":\"%1\",\"pictures\":[%2,{\"bytes\":%3,\"error\":\"%x\","
                               "\"family\":null,\"index\":1,\"mask\":null,\"offset\":%4,"
-                              "\"payload\":\"JPEG 2000\",\"subtype\":\"ic08\"}]},"
+                              "\"payload\":\"JPEG 2000\",\"slot\":null,\"subtype\":\"ic08\"}]},"
                               "{\"error\":\"%x\",\"file\":\"%5\",\"pictures\":[]}]")
                    .arg(partly, picture(0, "ic07", nullptr, 128, { "PNG", ic07, 16 }))
                    .arg(Icns::jp2().size())

@@ -67,6 +67,7 @@ private slots:
         const QDir corpus(corpusDir());
         if (!corpus.exists())
             QSKIP("no corpus folder");
+        usePluginFromBuildTree();
         QVERIFY(dir.isValid());
         for (const QString &name : corpus.entryList({ "*.icns" }, QDir::Files, QDir::Name))
             files << corpus.filePath(name);
@@ -302,6 +303,43 @@ private slots:
             }
             QVERIFY2(compared > 0, qPrintable(modern.at(i)));
         }
+    }
+
+    // A file's own 32 px picture for 1x screens (il32 with its mask) fills icon_32x32,
+    // not its 16 px picture for 2x screens (ic11), wherever the two differ; an
+    // .iconset's own icon_32x32.png still wins over both.
+    void eachSlotFromThePictureDrawnForIt()
+    {
+        int differing = 0;
+        for (int i = 0; i < files.size(); ++i) {
+            const QMap<QByteArray, QImage> pictures = picturesOf(files.at(i));
+            const QImage il32 = pictures.value("il32").convertToFormat(QImage::Format_ARGB32);
+            const QImage ic11 = pictures.value("ic11").convertToFormat(QImage::Format_ARGB32);
+            if (il32.isNull() || ic11.isNull() || il32 == ic11 || pictures.contains("ic05"))
+                continue;
+            ++differing;
+            const QString packed = output("drawn", i, ".icns");
+            const Run pack = vorlix({ "pack", "--force", "-o", packed, files.at(i) });
+            EXPECT_EXIT(pack, 0);
+            QCOMPARE(picturesOf(packed).value("ic05").convertToFormat(QImage::Format_ARGB32), il32);
+
+            const QString folder = output("drawn", i, ".iconset");
+            const Run iconset = vorlix({ "iconset", "--force", "-o", folder, files.at(i) });
+            EXPECT_EXIT(iconset, 0);
+            const QString written = QDir(folder).filePath("icon_32x32.png");
+            QCOMPARE(QImage(written).convertToFormat(QImage::Format_ARGB32), il32);
+
+            // The folder's own picture of the slot goes first.
+            QImage blue(32, 32, QImage::Format_ARGB32);
+            blue.fill(qRgba(0, 0, 255, 255));
+            const QString own = output("own", i, ".iconset");
+            QVERIFY(QDir().mkpath(own));
+            QVERIFY(blue.save(QDir(own).filePath("icon_32x32.png")));
+            const Run both = vorlix({ "pack", "--force", "-o", packed, files.at(i), own });
+            EXPECT_EXIT(both, 0);
+            QCOMPARE(picturesOf(packed).value("ic05").pixel(3, 3), qRgba(0, 0, 255, 255));
+        }
+        QVERIFY(differing > 0);
     }
 
     // Of two pictures of one slot, the PNG stream goes before the JPEG 2000 one, in
