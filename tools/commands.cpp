@@ -26,6 +26,12 @@ const QVector<Command> &commands()
     return list;
 }
 
+QString counted(qsizetype count, const char *noun)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(
+        QLatin1String(noun), QLatin1String(count == 1 ? "" : "s"));
+}
+
 void usageError(const Command &command, const QString &text)
 {
     Console::error(QStringLiteral("vorlix %1: %2").arg(QLatin1String(command.name), text));

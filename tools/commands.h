@@ -54,6 +54,9 @@ int parse(QCommandLineParser &parser, const Command &command, const QStringList 
 int parseInAndOut(QCommandLineParser &parser, const Command &command, const QStringList &arguments,
     const QString &outName, QString *in, QString *out);
 
+// A count with its noun, singular for one: "1 picture", "3 pictures".
+QString counted(qsizetype count, const char *noun);
+
 // "vorlix COMMAND: TEXT" and a hint at the help, on stderr.
 void usageError(const Command &command, const QString &text);
 

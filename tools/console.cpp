@@ -3,7 +3,11 @@
 
 #include "console.h"
 
+#include "warnings.h"
+
+#include <QFile>
 #include <QTextStream>
+#include <QtEndian>
 
 #include <cstdio>
 #include <unistd.h>
@@ -73,6 +77,21 @@ const char *messageKind(QtMsgType type)
     return "warning";
 }
 
+// The plugin's warnings keep their words for every Qt program; the one that says a
+// file is incomplete names no sizes, which the tool adds from the file's root header.
+QString inToolWords(const QString &text, const QString &path)
+{
+    if (path.isEmpty() || text != QLatin1String(IcnsWarning::FileIncomplete))
+        return text;
+    QFile file(path);
+    const QByteArray root = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
+    if (root.size() != 8)
+        return text;
+    return QStringLiteral("file is incomplete: the root block claims %1 bytes, the file holds %2")
+        .arg(qFromBigEndian<quint32>(root.constData() + 4))
+        .arg(file.size());
+}
+
 void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
     if (silenced() && type != QtFatalMsg)
@@ -80,7 +99,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &t
     const QString &file = currentFile();
     error(QStringLiteral("vorlix: %1%2: %3")
               .arg(file.isEmpty() ? QString() : file + QStringLiteral(": "),
-                  QLatin1String(messageKind(type)), text));
+                  QLatin1String(messageKind(type)), inToolWords(text, file)));
     if (type == QtFatalMsg)
         abort();
 }

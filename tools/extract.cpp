@@ -122,7 +122,8 @@ bool extractFile(const QString &path, ExtractRun *run)
         return false;
     }
     if (!allGood)
-        fileError(path, QStringLiteral("%1 of %2 pictures written").arg(count).arg(file.count));
+        fileError(path,
+            QStringLiteral("%1 of %2 written").arg(count).arg(counted(file.count, "picture")));
     return allGood;
 }
 

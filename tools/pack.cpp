@@ -364,9 +364,8 @@ int pack(const QStringList &arguments)
                              choice.origin));
     }
     Console::out(
-        QStringLiteral("%1: %2 pictures%3, %4 bytes")
-            .arg(out)
-            .arg(family.pictures.size())
+        QStringLiteral("%1: %2%3, %4 bytes")
+            .arg(out, counted(family.pictures.size(), "picture"))
             .arg(family.dark.isEmpty() ? QString()
                                        : QStringLiteral(" and %1 dark").arg(family.dark.size()))
             .arg(bytes.size()));

@@ -509,6 +509,29 @@ private slots:
             qPrintable(describe(pack)));
     }
 
+    // The plugin's warning that a file is incomplete reaches the user in the tool's
+    // words, with the sizes; counts agree with their nouns.
+    void toolWords()
+    {
+        const QString damaged = fixture("damaged.icns");
+        const Run info = vorlix({ "info", damaged });
+        EXPECT_EXIT(info, 1);
+        QVERIFY2(
+            info.err.contains(QStringLiteral("vorlix: %1: warning: file is incomplete: the "
+                                             "root block claims 5000 bytes, the file holds %2\n")
+                                  .arg(damaged)
+                                  .arg(QFileInfo(damaged).size())),
+            qPrintable(describe(info)));
+        QVERIFY2(!info.err.contains("scanDevice"), qPrintable(describe(info)));
+
+        const QString small = dir.filePath("small.png");
+        QVERIFY(writeFile(small, Icns::png(16, 16)));
+        const QString packed = dir.filePath("small.icns");
+        const Run pack = vorlix({ "pack", "--force", "-o", packed, small });
+        EXPECT_EXIT(pack, 0);
+        QVERIFY2(pack.out.contains(packed + ": 1 picture, "), qPrintable(describe(pack)));
+    }
+
     void infoFailures_data()
     {
         QTest::addColumn<QString>("file");
