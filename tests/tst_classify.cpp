@@ -206,16 +206,17 @@ private slots:
         addRow("digit 0", "ics0", bytes(32), 's', 16, 16, 1, 1, raw, InIcons);
         addRow("digits 00", "ic00", bytes(128), 'c', 32, 32, 1, 1, raw, InIcons);
 
-        // The 12-byte sniff looks at the device, not at the payload alone.
+        // The sniff looks at the device, not at the payload alone.
         const QByteArray signature = Icns::hex("89504E470D0A1A0A0000000D");
         addRow("sniff runs past a 4-byte payload", "ICN#", signature + bytes(20), 12u, 'N', 0, 0, 0,
             1, png, InIcons);
         addRow("jpeg 2000 sniff runs past an empty payload", "ics#", Icns::jp2(0), 8u, 's', 0, 0, 0,
             1, jp2, InIcons);
-        addRow("signature cut by the device end", "ICN#", signature.left(11), 264u, 'N', 32, 32, 1,
+        addRow("signature cut by the device end", "ICN#", signature.left(7), 264u, 'N', 32, 32, 1,
             3, raw, InBoth);
-        addRow("png signature with another first chunk length", "ICN#",
-            Icns::hex("89504E470D0A1A0A0000000E") + bytes(244), 'N', 32, 32, 1, 3, raw, InBoth);
+        // The eight signature bytes make a PNG stream whatever chunk comes first.
+        addRow("png signature with another first chunk", "ICN#",
+            Icns::hex("89504E470D0A1A0A0000000E") + bytes(244), 'N', 0, 0, 0, 1, png, InIcons);
     }
 
     void classify()
@@ -265,9 +266,11 @@ private slots:
         IconIndex index;
         QVERIFY(indexPictureBlock(&buffer, buffer.size(), { osType("ics#"), 72 }, 0, 0, &index));
         buffer.seek(64);
-        QVERIFY(indexPictureBlock(&buffer, buffer.size(), { osType("s8mk"), 264 }, 64, osType("tile"), &index));
+        QVERIFY(indexPictureBlock(
+            &buffer, buffer.size(), { osType("s8mk"), 264 }, 64, osType("tile"), &index));
         buffer.seek(320);
-        QVERIFY(indexPictureBlock(&buffer, buffer.size(), { osType("ICN#"), 264 }, 320, osType("odrp"), &index));
+        QVERIFY(indexPictureBlock(
+            &buffer, buffer.size(), { osType("ICN#"), 264 }, 320, osType("odrp"), &index));
 
         const auto &icons = index.icons;
         const auto &masks = index.masks;
@@ -332,8 +335,9 @@ private slots:
 
         MessageLog log;
         const BlockHeader header { osType("ICN#"), 264 };
-        QCOMPARE(
-            indexPictureBlock(&buffer, buffer.size(), header, payloadPosition, osType("tile"), &index), result);
+        QCOMPARE(indexPictureBlock(
+                     &buffer, buffer.size(), header, payloadPosition, osType("tile"), &index),
+            result);
         QCOMPARE(buffer.seeks, seeks);
         QCOMPARE(buffer.pos(), positionAfter);
         QCOMPARE(log.warnings(), QStringList());

@@ -169,6 +169,11 @@ private slots:
         QTest::newRow("one colour") << Icns::png(16, 16);
         // Whatever follows the end chunk inside the block is not the stream's business.
         QTest::newRow("bytes after IEND") << Icns::png(16, 16) + Icns::be32(0x7fffffff) + "tEXt";
+        // An ancillary chunk of no known kind before the header: Qt's reader passes
+        // over it, so the stream is a PNG stream all the same.
+        const QByteArray plain = Icns::png(24, 20, qRgba(200, 100, 50, 255));
+        QTest::newRow("ancillary chunk first")
+            << plain.left(8) + Icns::pngChunk("abCd", "xyzw") + plain.mid(8);
     }
 
     // A PNG comes back exactly as Qt decodes it. Masks stand around it: of its decoded
@@ -187,6 +192,14 @@ private slots:
         QCOMPARE(r.warnings, QStringList());
         QCOMPARE(r.image.format(), expected.format());
         COMPARE_PIXELS(r.image, expected);
+
+        // Under a type whose length would also fit raw pixels, the signature decides,
+        // and the size comes from the stream's header wherever it stands.
+        const QByteArray small = Icns::root({ Icns::block("icp4", payload) });
+        BufferHandler h(small);
+        QCOMPARE(h.handler.option(QImageIOHandler::Size).toSize(), expected.size());
+        QCOMPARE(h.handler.option(QImageIOHandler::ImageFormat).toInt(), int(expected.format()));
+        QCOMPARE(indexOf(small).icons.first().dataFormat, IconEntry::FormatPng);
     }
 
     // A length field that wrapped to nearly 4 GiB runs past the end of the file: the

@@ -22,11 +22,13 @@ namespace {
 
 // Constant bytes rather than QByteArray objects: nothing of the plugin needs
 // constructing when Qt loads it, on whichever thread first asks for it.
-constexpr char PngSignature[12] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n', 0, 0, 0, 13 };
+// A PNG stream whatever its first chunk: Qt's reader passes over ancillary chunks
+// before the header.
+constexpr char PngSignature[8] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n' };
 
-bool isSignature(const QByteArray &head, const char (&signature)[12])
+bool isSignature(const QByteArray &head, const char (&signature)[8])
 {
-    return head.size() >= 12 && memcmp(head.constData(), signature, 12) == 0;
+    return head.size() >= 8 && memcmp(head.constData(), signature, 8) == 0;
 }
 
 // A side length qualifies when the square root came out whole and is a multiple of

@@ -37,6 +37,25 @@ QByteArray payloadStart(QIODevice *device, const IconEntry &entry, qint64 count)
     return bytes;
 }
 
+// A PNG stream's header: in its first bytes, or after the ancillary chunks that may
+// stand before it.
+PngHeader pngHeader(QIODevice *device, const IconEntry &entry)
+{
+    const PngHeader header = parsePngHeader(payloadStart(device, entry, 29));
+    if (header.isValid())
+        return header;
+    const qint64 position = device->pos();
+    PngHeader found;
+    {
+        DeviceWindow stream(device, entry.dataOffset,
+            qBound(qint64(0), device->size() - entry.dataOffset, qint64(entry.dataLength)));
+        found = findPngHeader(&stream);
+    }
+    if (device->pos() != position)
+        device->seek(position);
+    return found;
+}
+
 // A JPEG 2000 header lies after the boxes before the codestream, a colour profile
 // among them: most streams show it in their first kilobytes, a few only whole.
 Jpeg2000Header jpeg2000Header(QIODevice *device, const IconEntry &entry)
@@ -92,8 +111,6 @@ QImage::Format classicFormat(quint32 depth, bool masked)
     return QImage::Format_Indexed8;
 }
 
-
-
 bool isMasked(const IconIndex &index, const IconEntry &entry)
 {
     const IconEntry &mask = maskFor(index, entry);
@@ -110,7 +127,7 @@ QVariant pictureSize(QIODevice *device, const IconIndex &index, int n)
         const auto declared = index.declaredSizes.constFind(entry.dataOffset);
         if (declared != index.declaredSizes.constEnd())
             return declared->isEmpty() ? QVariant() : QVariant(*declared);
-        const PngHeader header = parsePngHeader(payloadStart(device, entry, 29));
+        const PngHeader header = pngHeader(device, entry);
         if (!header.isValid() || header.width == 0 || header.height == 0 || header.width > INT_MAX
             || header.height > INT_MAX)
             return {};
@@ -218,7 +235,7 @@ PictureCheck checkPicture(QIODevice *device, const IconIndex &index, int n)
         break;
     }
     case IconEntry::FormatPng: {
-        const PngHeader header = parsePngHeader(payloadStart(device, entry, 29));
+        const PngHeader header = pngHeader(device, entry);
         if (!header.isValid())
             return cutOrNone();
         check.width = header.width;

@@ -104,6 +104,20 @@ constexpr quint32 ChunktRNS = chunkType("tRNS");
 constexpr quint32 ChunkIDAT = chunkType("IDAT");
 constexpr quint32 ChunkIEND = chunkType("IEND");
 
+// Whether a chunk is ancillary (a lower-case first letter) and of no kind libpng reads.
+bool unknownAncillary(const uchar *type)
+{
+    static const char *const known[] = { "IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA", "cHRM",
+        "sRGB", "iCCP", "sBIT", "bKGD", "hIST", "pHYs", "oFFs", "pCAL", "sCAL", "sPLT", "tIME",
+        "tEXt", "zTXt", "iTXt", "eXIf" };
+    if (!(type[0] & 0x20))
+        return false;
+    for (const char *name : known)
+        if (memcmp(type, name, 4) == 0)
+            return false;
+    return true;
+}
+
 // What libpng keeps of the chunks before the pixel data, as far as the format goes.
 struct PngLayout
 {
@@ -174,8 +188,10 @@ QImage::Format pngImageFormat(QIODevice *device, qint64 offset, qint64 length)
         if (length > 0x7fffffffu || !isLetter(header[4]) || !isLetter(header[5])
             || !isLetter(header[6]) || !isLetter(header[7]))
             return QImage::Format_Invalid;
-        // IHDR first, and only there.
-        if ((at == 8) != (type == ChunkIHDR))
+        // IHDR first, and only once. Before it libpng passes over only the ancillary
+        // chunks it does not know; any other stops it.
+        if (type == ChunkIHDR ? layout.width != 0
+                              : layout.width == 0 && !unknownAncillary(header + 4))
             return QImage::Format_Invalid;
         if (type == ChunkIDAT) {
             // Its length is checked only as it is read.
@@ -224,6 +240,23 @@ QImage::Format pngImageFormat(QIODevice *device, qint64 offset, qint64 length)
         }
         at += 12 + qint64(length);
     }
+}
+
+PngHeader findPngHeader(QIODevice *stream)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    qint64 position = 8;
+    for (int chunk = 0; chunk < 32 && position + 8 <= stream->size(); ++chunk) {
+        if (!stream->seek(position))
+            break;
+        const QByteArray header = stream->read(8);
+        if (header.size() != 8 || header.endsWith("IDAT") || header.endsWith("IEND"))
+            break;
+        if (header.endsWith("IHDR"))
+            return parsePngHeader(signature + header + stream->read(13));
+        position += 12 + qint64(qFromBigEndian<quint32>(header.constData()));
+    }
+    return PngHeader();
 }
 
 qint64 pngImageDataBytes(QIODevice *stream)

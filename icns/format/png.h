@@ -34,6 +34,12 @@ PngHeader parsePngHeader(const QByteArray &start);
 // device is left wherever the reading stopped.
 QImage::Format pngImageFormat(QIODevice *device, qint64 offset, qint64 length);
 
+// The header of a stream whose first chunk is not IHDR: ancillary chunks may stand
+// before it, which Qt's reader passes over. Found by a walk over at most the first
+// 32 chunks, up to the pixel data; not valid where it finds none. The stream is a
+// device of the PNG stream alone (a window), left wherever the walk stopped.
+PngHeader findPngHeader(QIODevice *stream);
+
 // The bytes of pixel data (IDAT) that a PNG stream holds, chunk by chunk up to IEND
 // or the stream's end.
 qint64 pngImageDataBytes(QIODevice *stream);

@@ -158,7 +158,6 @@ private:
     bool m_tableSeen = false;
 };
 
-
 bool scanBlocks(QIODevice *device, IconIndex *index, QMap<qint64, BlockRecord> *blocks)
 {
     *index = IconIndex();
