@@ -39,7 +39,9 @@ const char infoHelp[]
       "                bytes, where it starts in the file, and the mask block that\n"
       "                serves it as TYPE@OFFSET (\"-\": none)\n"
       "  -b, --blocks  also every block of an icon file in file order: offset,\n"
-      "                length, type, the family it lies in, and what it is (picture\n"
+      "                length (for a block whose own header disagrees with the table\n"
+      "                of contents, both, and the one the walk went on by), type, the\n"
+      "                family it lies in, and what it is (picture\n"
       "                N, mask, table of contents, property list, version, name,\n"
       "                variant, nested family; \", cut short\" where it runs past the end\n"
       "                of the file or of its container) or why it makes no picture\n"
@@ -62,8 +64,10 @@ const char infoHelp[]
       "                its size and the scale of its type (\"icon_16x16@2x\" for ic11,\n"
       "                \"icon_32x32\" for il32, with \"~dark\" in the dark appearance),\n"
       "                null for none; with --blocks, \"blocks\" lists them as [{\"offset\",\n"
-      "                \"length\", \"type\", \"family\", \"what\"}]; a picture that could not\n"
-      "                be read has \"error\" in place of its size and format, and\n"
+      "                \"length\", \"type\", \"family\", \"what\"}], with \"headerLength\"\n"
+      "                and \"walkedBy\" (\"table\" or \"header\") where the lengths\n"
+      "                disagree; a picture that could not be read has \"error\" in place of its "
+      "size and format, and\n"
       "                \"error\" of the file is there only when the file could not be\n"
       "                read.\n"
       "\n"
@@ -84,13 +88,25 @@ QStringList payloadColumns(const Picture &picture)
                        : QStringLiteral("-") };
 }
 
+// A block's length; where the table of contents and the block's own header disagree,
+// both, and the one the walk went on by.
+QString lengthText(const BlockRecord &block)
+{
+    if (block.headerLength == 0)
+        return QString::number(block.length);
+    return QStringLiteral("%1 (table) %2 (header), walked by the %3")
+        .arg(block.length)
+        .arg(block.headerLength)
+        .arg(QLatin1String(block.walkedByHeader ? "header" : "table"));
+}
+
 // The blocks of a file as rows: offset, length, type, the family it lies in, and what
 // it is.
 QVector<QStringList> blockRows(const PictureFile &file)
 {
     QVector<QStringList> rows { { "offset", "length", "block", "in", "what" } };
     for (const BlockRecord &block : file.blocks)
-        rows.append({ QString::number(block.offset), QString::number(block.length),
+        rows.append({ QString::number(block.offset), lengthText(block),
             displayType(osTypeBytes(block.type)),
             block.container == 0 ? QStringLiteral("-") : displayType(osTypeBytes(block.container)),
             blockRole(block, file) });
@@ -236,14 +252,20 @@ bool infoJson(const QString &path, bool blocks, QJsonArray *files)
     QJsonObject object { { "file", path }, { "pictures", pictures } };
     if (blocks) {
         QJsonArray list;
-        for (const BlockRecord &block : file.blocks)
-            list.append(QJsonObject { { "offset", double(block.offset) },
+        for (const BlockRecord &block : file.blocks) {
+            QJsonObject record { { "offset", double(block.offset) },
                 { "length", double(block.length) },
                 { "type", displayType(osTypeBytes(block.type)) },
                 { "family",
                     block.container == 0 ? QJsonValue()
                                          : QJsonValue(displayType(osTypeBytes(block.container))) },
-                { "what", blockRole(block, file) } });
+                { "what", blockRole(block, file) } };
+            if (block.headerLength != 0) {
+                record.insert("headerLength", double(block.headerLength));
+                record.insert("walkedBy", block.walkedByHeader ? "header" : "table");
+            }
+            list.append(record);
+        }
         object.insert("blocks", list);
     }
     if (!file.error.isEmpty()) {

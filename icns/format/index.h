@@ -117,6 +117,11 @@ struct BlockRecord
     quint32 length = 0; // of the whole block, its header included
     quint32 container = 0; // the variant or nested family it lies in, 0 at the top level
     Role role = Refused;
+    // For a block that the table of contents lists (length is the table's): the length
+    // its own header gives where the two differ, else 0; and whether the walk went on
+    // from the block by that length rather than by the table's.
+    quint32 headerLength = 0;
+    quint32 walkedByHeader = 0;
 };
 Q_DECLARE_TYPEINFO(BlockRecord, Q_PRIMITIVE_TYPE);
 

@@ -289,6 +289,13 @@ bool IndexWalk::walkTopLevelBlock(
         if (!reader.sync() || !indexBlock(header, payloadPosition, 0, expectedEnd))
             return false;
         record(header, payloadPosition - 8, 0, roleFrom(icons, masks));
+    } else if (m_blocks) {
+        // Listed by the table of contents: the walk goes on by the block's own header.
+        const auto listed = m_blocks->find(payloadPosition - 8);
+        if (listed != m_blocks->end() && listed->length != header.length) {
+            listed->headerLength = header.length;
+            listed->walkedByHeader = 1;
+        }
     }
     reader.skipPayload(payloadLength);
     return true;
@@ -328,6 +335,7 @@ bool IndexWalk::walkTableOfContents(
         const int icons = m_index->icons.size(), masks = m_index->masks.size();
         // A code outside the pattern only warns: its block is not looked at.
         const bool picture = !metadata && !nested && acceptsTypeCode(entry.ostype);
+        quint32 ownLength = entry.length;
         if (picture) {
             QByteArray head;
             // The block's own header comes along: the walk after the table need not
@@ -338,6 +346,8 @@ bool IndexWalk::walkTableOfContents(
                 const QByteArray bytes = reader.device()->peek(8 + HeadBytes);
                 reader.remember(runningPosition - 8, bytes);
                 head = bytes.mid(8);
+                if (bytes.size() >= 8)
+                    ownLength = qFromBigEndian<quint32>(bytes.constData() + 4);
             }
             classify(entry, runningPosition, 0, head, expectedEnd);
         }
@@ -345,6 +355,8 @@ bool IndexWalk::walkTableOfContents(
             metadata     ? BlockRecord::Metadata
                 : nested ? BlockRecord::NestedFamily
                          : (picture ? roleFrom(icons, masks) : BlockRecord::Refused));
+        if (m_blocks && ownLength != entry.length)
+            (*m_blocks)[runningPosition - 8].headerLength = ownLength;
         runningPosition += entry.length;
         if (runningPosition == expectedEnd && !nestedListed) {
             *done = true;

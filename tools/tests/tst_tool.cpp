@@ -532,6 +532,56 @@ private slots:
         QVERIFY2(pack.out.contains(packed + ": 1 picture, "), qPrintable(describe(pack)));
     }
 
+    void blockLengths_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("length"); // of the ic11 block, as --blocks shows it
+        QTest::addColumn<QString>("walkedBy");
+        const QByteArray png = Icns::png(32, 32);
+        const QByteArray ic11 = Icns::block("ic11", png);
+        const QByteArray icnV = Icns::block("icnV", "abcd");
+        const QString whole = QString::number(ic11.size());
+        // The table claims 2 bytes more; the walk goes on by the header to icnV.
+        QTest::newRow("walked by the header")
+            << Icns::root({ Icns::block("TOC ", Icns::header("ic11", quint32(ic11.size() + 2))),
+                   ic11, icnV })
+            << QStringLiteral("%1 (table) %2 (header), walked by the header")
+                   .arg(ic11.size() + 2)
+                   .arg(whole)
+            << "header";
+        // The table's lengths end where the root does, so the walk ends with the table.
+        QTest::newRow("walked by the table")
+            << Icns::root({ Icns::block("TOC ", Icns::header("ic11", quint32(png.size()))), ic11 })
+            << QStringLiteral("%1 (table) %2 (header), walked by the table")
+                   .arg(png.size())
+                   .arg(whole)
+            << "table";
+    }
+
+    // Where a block's own header and the table of contents disagree on its length,
+    // --blocks shows both and the one the walk went on by.
+    void blockLengths()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, length);
+        QFETCH(QString, walkedBy);
+        const QString path = dir.filePath("lengths.icns");
+        QVERIFY(writeFile(path, file));
+        const Run table = vorlix({ "info", "--blocks", path });
+        QVERIFY2(table.out.contains(
+                     QRegularExpression("^ +24 +" + QRegularExpression::escape(length) + " +ic11 ",
+                         QRegularExpression::MultilineOption)),
+            qPrintable(describe(table)));
+        const Run json = vorlix({ "info", "--json", "--blocks", path });
+        QJsonObject ic11;
+        for (const QJsonValue &block :
+            QJsonDocument::fromJson(json.out.toUtf8()).array().at(0)["blocks"].toArray())
+            if (block["type"] == "ic11")
+                ic11 = block.toObject();
+        QCOMPARE(ic11["walkedBy"].toString(), walkedBy);
+        QVERIFY(ic11["headerLength"].toInt() != ic11["length"].toInt());
+    }
+
     void infoFailures_data()
     {
         QTest::addColumn<QString>("file");
