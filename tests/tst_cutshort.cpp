@@ -85,6 +85,12 @@ private slots:
             << Icns::root({ Icns::block("ic07", png),
                    Icns::container("\xfd\xd9\x2f\xa8", { Icns::block("ic07", png) }) })
             << 16 + png.size() + 16 + png.size() / 2 << 1 << cutShortWarning(128, 128, "ic07");
+        // A family under a code of the asset compiler's own is known by the chain of
+        // blocks it holds, which the end of the file cuts.
+        QTest::newRow("in a nested family of the asset compiler")
+            << Icns::root({ Icns::block("ic07", png),
+                   Icns::container("\xf2\x29\x92\x8f", { Icns::block("ic07", png) }) })
+            << 16 + png.size() + 16 + png.size() / 2 << 1 << cutShortWarning(128, 128, "ic07");
     }
 
     // The whole file reads; cut, the picture is marked in the index, refused with the

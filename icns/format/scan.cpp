@@ -43,12 +43,16 @@ bool isMetadata(quint32 type)
 }
 
 // Whether the length bytes at position hold a chain of blocks, each at least 8 bytes
-// long, the last ending exactly at the end, optionally behind an "icns" header. The
-// device is left where it was.
+// long, the last ending exactly at the end, optionally behind an "icns" header. A
+// family cut short by the end of the device holds a chain when its blocks run up to
+// or past that end, so that its pictures are told of as cut short rather than lost.
+// The device is left where it was.
 bool holdsBlockChain(QIODevice *dev, qint64 deviceSize, qint64 position, quint32 length)
 {
-    const qint64 end = position + length;
-    if (length < 8 || end > deviceSize)
+    const qint64 claimedEnd = position + length;
+    const bool cut = claimedEnd > deviceSize;
+    const qint64 end = qMin(claimedEnd, deviceSize);
+    if (length < 8)
         return false;
     const qint64 start = dev->pos();
     bool chain = false;
@@ -68,7 +72,7 @@ bool holdsBlockChain(QIODevice *dev, qint64 deviceSize, qint64 position, quint32
                 pos += 8;
                 continue;
             }
-            if (type == 0 || blockLength < 8 || blockLength > end - pos) {
+            if (type == 0 || blockLength < 8 || blockLength > claimedEnd - pos) {
                 broken = true;
                 break;
             }
@@ -77,7 +81,7 @@ bool holdsBlockChain(QIODevice *dev, qint64 deviceSize, qint64 position, quint32
             if (pos < end && !dev->seek(pos))
                 broken = true;
         }
-        chain = !broken && blocks > 0 && pos == end;
+        chain = !broken && blocks > 0 && (pos == end || (cut && pos > end));
     }
     dev->seek(start);
     return chain;
