@@ -421,14 +421,11 @@ private slots:
         QTest::addColumn<QByteArray>("stored"); // empty: the writer's own stream
 
         const QImage picture = testPicture(64);
-        const QByteArray own = pngBytes(picture, 0);
+        const QByteArray own = encodeFamilyPicture({ osType("ic12"), picture }).mid(8);
         // Signature and header, then a text chunk, then the rest.
         const QByteArray text
             = Icns::hex("00000007") + QByteArray("tEXtnote\0hi", 11) + Icns::hex("07B4D327");
-        const QByteArray dressed = own.left(33) + text + own.mid(33);
-        QByteArray essential = own;
-        essential.remove(essential.indexOf("pHYs") - 4, 21);
-        QTest::newRow("extras left out") << dressed << essential;
+        QTest::newRow("extras left out") << own.left(33) + text + own.mid(33) << own;
         const QByteArray palette
             = pngBytes(picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), 0);
         QByteArray essentialPalette = palette;

@@ -23,7 +23,8 @@
 namespace {
 
 const char packHelp[]
-    = "Usage: vorlix pack [-o OUT.icns] [--force] [--classic] [--small ICON.svg] SOURCE...\n"
+    = "Usage: vorlix pack [-o OUT.icns] [--force] [--classic] [--small ICON.svg] [--smallest] "
+      "SOURCE...\n"
       "\n"
       "Makes one app icon with the pictures Apple's tools write: ARGB at 16 and 32\n"
       "pixels (icon_16x16, icon_32x32), PNG from 32 to 1024 (the @2x slots and\n"
@@ -66,6 +67,8 @@ const char packHelp[]
       "  --small ICON.svg       an SVG picture drawn for small sizes: it fills the\n"
       "                         slots of 32 pixels and less in place of the SVG\n"
       "                         SOURCE, where no picture of their size is given\n"
+      "  --smallest             spend more time for smaller PNG pictures: every\n"
+      "                         encoding tried at the strongest compression\n"
       "\n"
       "Exit status: 0 when OUT was written, 1 when a source could not be used or\n"
       "OUT could not be written (nothing is written then), 2 for wrong usage.";
@@ -288,6 +291,7 @@ int pack(const QStringList &arguments)
     parser.addOption({ { "c", "classic" }, "Add the pictures of old systems." });
     parser.addOption(
         { "small", "A vector picture for the slots of 32 pixels and less.", "ICON.svg" });
+    parser.addOption({ "smallest", "Smaller PNG pictures, slower." });
     const int status = parse(parser, packCommand, arguments, 1, -1);
     if (status >= 0)
         return status;
@@ -345,7 +349,9 @@ int pack(const QStringList &arguments)
 
     if (refuseToOverwrite(out, parser.isSet(forceOption())))
         return SomeFileFailed;
-    const QByteArray bytes = encodeFamily(family);
+    PngEncoderOptions png;
+    png.smallest = parser.isSet(QStringLiteral("smallest"));
+    const QByteArray bytes = encodeFamily(family, png);
     if (bytes.isEmpty()) {
         fileError(out, QStringLiteral("not written: the icon could not be made"));
         return SomeFileFailed;

@@ -13,9 +13,7 @@
 #include "typecode.h"
 #include "warnings.h"
 
-#include <QBuffer>
 #include <QColorSpace>
-#include <QImageWriter>
 #include <QtEndian>
 
 #include <cstring>
@@ -35,26 +33,27 @@ QVector<FamilySlot> makeSlots()
         FamilySlot::Payload payload;
         const char *name; // in an .iconset folder
         const char *mask; // of a classic slot
+        bool truecolourOnly; // libicns reads it
     };
     // Finder draws 16 and 32 pixel PNG pictures badly, so those two are ARGB.
     static const Row rows[] = {
-        { "ic04", 16, FamilySlot::Argb, "icon_16x16", nullptr },
-        { "ic11", 32, FamilySlot::Png, "icon_16x16@2x", nullptr },
-        { "ic05", 32, FamilySlot::Argb, "icon_32x32", nullptr },
-        { "ic12", 64, FamilySlot::Png, "icon_32x32@2x", nullptr },
-        { "ic07", 128, FamilySlot::Png, "icon_128x128", nullptr },
-        { "ic13", 256, FamilySlot::Png, "icon_128x128@2x", nullptr },
-        { "ic08", 256, FamilySlot::Png, "icon_256x256", nullptr },
-        { "ic14", 512, FamilySlot::Png, "icon_256x256@2x", nullptr },
-        { "ic09", 512, FamilySlot::Png, "icon_512x512", nullptr },
-        { "ic10", 1024, FamilySlot::Png, "icon_512x512@2x", nullptr },
-        { "icp4", 16, FamilySlot::Png, nullptr, nullptr },
-        { "icp5", 32, FamilySlot::Png, nullptr, nullptr },
-        { "icp6", 64, FamilySlot::Png, nullptr, nullptr },
-        { "is32", 16, FamilySlot::Classic, nullptr, "s8mk" },
-        { "il32", 32, FamilySlot::Classic, nullptr, "l8mk" },
-        { "ih32", 48, FamilySlot::Classic, nullptr, "h8mk" },
-        { "it32", 128, FamilySlot::Classic, nullptr, "t8mk" },
+        { "ic04", 16, FamilySlot::Argb, "icon_16x16", nullptr, false },
+        { "ic11", 32, FamilySlot::Png, "icon_16x16@2x", nullptr, false },
+        { "ic05", 32, FamilySlot::Argb, "icon_32x32", nullptr, false },
+        { "ic12", 64, FamilySlot::Png, "icon_32x32@2x", nullptr, false },
+        { "ic07", 128, FamilySlot::Png, "icon_128x128", nullptr, false },
+        { "ic13", 256, FamilySlot::Png, "icon_128x128@2x", nullptr, false },
+        { "ic08", 256, FamilySlot::Png, "icon_256x256", nullptr, true },
+        { "ic14", 512, FamilySlot::Png, "icon_256x256@2x", nullptr, false },
+        { "ic09", 512, FamilySlot::Png, "icon_512x512", nullptr, true },
+        { "ic10", 1024, FamilySlot::Png, "icon_512x512@2x", nullptr, true },
+        { "icp4", 16, FamilySlot::Png, nullptr, nullptr, false },
+        { "icp5", 32, FamilySlot::Png, nullptr, nullptr, false },
+        { "icp6", 64, FamilySlot::Png, nullptr, nullptr, false },
+        { "is32", 16, FamilySlot::Classic, nullptr, "s8mk", false },
+        { "il32", 32, FamilySlot::Classic, nullptr, "l8mk", false },
+        { "ih32", 48, FamilySlot::Classic, nullptr, "h8mk", false },
+        { "it32", 128, FamilySlot::Classic, nullptr, "t8mk", false },
     };
     QVector<FamilySlot> list;
     for (const Row &row : rows) {
@@ -64,6 +63,7 @@ QVector<FamilySlot> makeSlots()
         slot.payload = row.payload;
         slot.name = QString::fromLatin1(row.name);
         slot.maskType = row.mask ? osTypeFromBytes(row.mask) : 0;
+        slot.truecolourOnly = row.truecolourOnly;
         list.append(slot);
     }
     return list;
@@ -130,50 +130,6 @@ QImage withoutMetadata(const QImage &image, QImage::Format format)
         memcpy(plain.scanLine(y), converted.constScanLine(y), size_t(bytes));
     plain.setColorSpace(image.colorSpace());
     return plain;
-}
-
-bool isOpaque(const QImage &argb)
-{
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
-    }
-    return true;
-}
-
-// The chunks of a PNG stream as Qt writes it, but for the resolution (pHYs), which Qt
-// always writes while Apple's tools write none: readers take an icon's pictures at
-// their size in pixels. With srgb, an sRGB chunk (rendering intent perceptual) follows
-// the header.
-QByteArray withoutResolution(const QByteArray &png, bool srgb)
-{
-    static const QByteArray srgbChunk("\0\0\0\x01sRGB\0\xae\xce\x1c\xe9", 13);
-    QByteArray out = essentialPngChunks(png);
-    if (srgb && out.size() >= 33)
-        out.insert(33, srgbChunk);
-    return out;
-}
-
-// 8-bit RGBA, or RGB when every pixel is opaque, at zlib's strongest compression
-// (Qt's quality 0). A picture meant in sRGB says so in the one-byte sRGB chunk, not in
-// the 459-byte profile Qt would embed; other colour spaces keep their profile.
-QByteArray pngPayload(const QImage &argb)
-{
-    QImage picture = isOpaque(argb) ? withoutMetadata(argb, QImage::Format_RGB32) : argb;
-    const bool srgb = picture.colorSpace() == QColorSpace(QColorSpace::SRgb);
-    if (srgb)
-        picture.setColorSpace(QColorSpace());
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly))
-        return QByteArray();
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(0);
-    if (!writer.write(picture))
-        return QByteArray();
-    return withoutResolution(png, srgb);
 }
 
 // The red, green and blue planes of a classic picture. Only "it32" has the four-byte
@@ -247,119 +203,161 @@ QList<QByteArray> writableTypes()
 
 namespace {
 
-// The picture's block, and for a classic slot its mask block after it. Warnings
+// The slot of a picture that fits it; null, with a warning, for any other. Warnings
 // name the function that was called.
-QVector<QByteArray> pictureBlocks(const FamilyPicture &picture, const char *caller)
+const FamilySlot *slotFor(const FamilyPicture &picture, const char *caller)
 {
     const FamilySlot *slot = findSlot(picture.type);
     if (!slot) {
         qCWarning(lcIcns, IcnsWarning::NoSlot, caller, osTypeText(picture.type).constData());
-        return {};
+        return nullptr;
     }
     if (picture.image.width() != slot->side || picture.image.height() != slot->side) {
         qCWarning(lcIcns, IcnsWarning::DoesNotFit, caller, picture.image.width(),
             picture.image.height(), osTypeText(picture.type).constData(), slot->side, slot->side);
-        return {};
+        return nullptr;
     }
+    return slot;
+}
 
-    const QImage argb = withoutMetadata(picture.image, QImage::Format_ARGB32);
-    switch (slot->payload) {
-    case FamilySlot::Argb:
-        return { block(slot->type, "ARGB" + encodePlanes(planes(argb, { 24, 16, 8, 0 }))) };
-    case FamilySlot::Classic: {
-        const bool leadIn = slot->type == osType("it32");
-        return { block(slot->type, classicPlanes(argb, leadIn)),
-            block(slot->maskType, planes(argb, { 24 }).first()) };
-    }
-    case FamilySlot::Png:
-        break;
-    }
-    QByteArray png = pngPayload(argb);
-    // A stream offered for the slot goes in as it is where it is no larger: equal
-    // pictures still give equal bytes, as its inessential chunks are left out.
+// The blocks of an ARGB or classic slot: the picture's, and for a classic slot its
+// mask block after it.
+QVector<QByteArray> planeBlocks(const FamilySlot &slot, const QImage &argb)
+{
+    if (slot.payload == FamilySlot::Argb)
+        return { block(slot.type, "ARGB" + encodePlanes(planes(argb, { 24, 16, 8, 0 }))) };
+    const bool leadIn = slot.type == osType("it32");
+    return { block(slot.type, classicPlanes(argb, leadIn)),
+        block(slot.maskType, planes(argb, { 24 }).first()) };
+}
+
+// What the PNG encoder gets for a PNG slot: the pixels, and the colour space they are
+// meant in (a picture drawn for a wide-gamut display stays as drawn).
+PngPicture pngPicture(const FamilySlot &slot, const FamilyPicture &picture)
+{
+    PngPicture png;
+    png.image = withoutMetadata(picture.image, QImage::Format_ARGB32);
+    png.colourChunks = pngColourChunks(png.image.colorSpace());
+    png.truecolourOnly = slot.truecolourOnly;
+    return png;
+}
+
+// The block of a PNG slot around our stream, or around the stream offered for the
+// slot where that is no larger: equal pictures still give equal bytes, as its
+// inessential chunks are left out.
+QByteArray pngBlock(
+    const FamilySlot &slot, const FamilyPicture &picture, QByteArray png, const char *caller)
+{
     const QByteArray offered
-        = fitsSlotAsIs(picture.png, slot->side) ? essentialPngChunks(picture.png) : QByteArray();
+        = fitsSlotAsIs(picture.png, slot.side) ? essentialPngChunks(picture.png) : QByteArray();
     if (!offered.isEmpty() && (png.isEmpty() || offered.size() <= png.size()))
         png = offered;
     if (png.isEmpty()) {
         qCWarning(lcIcns, IcnsWarning::NoPngStream, caller, osTypeText(picture.type).constData());
-        return {};
+        return QByteArray();
     }
-    return { block(slot->type, png) };
+    return block(slot.type, png);
 }
 
 } // namespace
 
-QByteArray encodeFamilyPicture(const FamilyPicture &picture)
+QByteArray encodeFamilyPicture(const FamilyPicture &picture, const PngEncoderOptions &options)
 {
+    const char *caller = "encodeFamilyPicture()";
+    const FamilySlot *slot = slotFor(picture, caller);
+    if (!slot)
+        return QByteArray();
     QByteArray out;
-    for (const QByteArray &b : pictureBlocks(picture, "encodeFamilyPicture()"))
-        out += b;
-    return out;
+    if (slot->payload != FamilySlot::Png) {
+        for (const QByteArray &b :
+            planeBlocks(*slot, withoutMetadata(picture.image, QImage::Format_ARGB32)))
+            out += b;
+        return out;
+    }
+    const QVector<QByteArray> png = encodePngs({ pngPicture(*slot, picture) }, options);
+    return pngBlock(*slot, picture, png.first(), caller);
 }
 
 namespace {
 
 // The blocks of the given pictures, in slot order: the app-icon slots, "icp4" to
-// "icp6", then the classic slots.
-bool encodePictures(const QVector<FamilyPicture> &pictures, QVector<QByteArray> *blocks)
+// "icp6", then the classic slots. The PNG streams, the slow part, are made together
+// at the end, so that they share the threads.
+bool encodePictures(const QVector<FamilyPicture> &pictures, const PngEncoderOptions &options,
+    QVector<QByteArray> *blocks)
 {
+    const char *caller = "encodeFamily()";
     for (const FamilyPicture &picture : pictures) {
         if (!findSlot(picture.type)) {
-            qCWarning(lcIcns, IcnsWarning::NoSlot, "encodeFamily()",
-                osTypeText(picture.type).constData());
+            qCWarning(lcIcns, IcnsWarning::NoSlot, caller, osTypeText(picture.type).constData());
             return false;
         }
     }
-    QVector<QPair<QImage, QByteArray>> pngBlocks;
+    struct Entry
+    {
+        const FamilySlot *slot = nullptr;
+        const FamilyPicture *picture = nullptr;
+        QVector<QByteArray> made; // the blocks of an ARGB or classic slot
+        int png = -1; // the PNG stream's index
+    };
+    QVector<Entry> entries;
+    QVector<PngPicture> png;
     for (const FamilySlot &slot : allSlots()) {
-        const quint32 type = slot.type;
         const FamilyPicture *found = nullptr;
         for (const FamilyPicture &picture : pictures) {
-            if (picture.type != type)
+            if (picture.type != slot.type)
                 continue;
             if (found) {
-                qCWarning(lcIcns, IcnsWarning::TwoPictures, "encodeFamily()",
-                    osTypeText(type).constData());
+                qCWarning(
+                    lcIcns, IcnsWarning::TwoPictures, caller, osTypeText(slot.type).constData());
                 return false;
             }
             found = &picture;
         }
         if (!found)
             continue;
-        // Slots of one size often get the same picture ("ic13" and "ic08", say); its
-        // PNG stream, the slow part at the strongest compression, is made once.
-        const bool png = slot.payload == FamilySlot::Png;
-        const QByteArray *same = nullptr;
-        for (const auto &done : pngBlocks)
-            if (png && done.first == found->image)
-                same = &done.second;
-        if (same) {
-            blocks->append(osTypeBytes(type) + same->mid(4));
+        if (!slotFor(*found, caller))
+            return false;
+        Entry entry;
+        entry.slot = &slot;
+        entry.picture = found;
+        if (slot.payload != FamilySlot::Png) {
+            entry.made = planeBlocks(slot, withoutMetadata(found->image, QImage::Format_ARGB32));
+            entries.append(entry);
             continue;
         }
-        // A classic slot gives two blocks, picture and mask; each has its own entry
-        // in the table of contents.
-        const QVector<QByteArray> made = pictureBlocks(*found, "encodeFamily()");
+        // Slots of one size often get the same picture ("ic13" and "ic08", say); the
+        // encoder makes its stream once where both slots may hold the same layouts.
+        entry.png = png.size();
+        png.append(pngPicture(slot, *found));
+        entries.append(entry);
+    }
+
+    const QVector<QByteArray> streams = encodePngs(png, options);
+    for (const Entry &entry : entries) {
+        if (entry.slot->payload != FamilySlot::Png) {
+            *blocks += entry.made;
+            continue;
+        }
+        const QByteArray made
+            = pngBlock(*entry.slot, *entry.picture, streams.at(entry.png), caller);
         if (made.isEmpty())
             return false;
-        if (png)
-            pngBlocks.append({ found->image, made.first() });
-        *blocks += made;
+        blocks->append(made);
     }
     return true;
 }
 
 } // namespace
 
-QByteArray encodeFamily(const IconFamily &family)
+QByteArray encodeFamily(const IconFamily &family, const PngEncoderOptions &options)
 {
     QVector<QByteArray> blocks;
-    if (!encodePictures(family.pictures, &blocks))
+    if (!encodePictures(family.pictures, options, &blocks))
         return QByteArray();
     if (!family.dark.isEmpty()) {
         QVector<QByteArray> dark;
-        if (!encodePictures(family.dark, &dark))
+        if (!encodePictures(family.dark, options, &dark))
             return QByteArray();
         QByteArray payload;
         for (const QByteArray &b : dark)

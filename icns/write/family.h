@@ -4,6 +4,8 @@
 #ifndef VORLIX_FAMILY_H
 #define VORLIX_FAMILY_H
 
+#include "pngencoder.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QVector>
@@ -26,6 +28,9 @@ struct FamilySlot
     // for the classic slots, which have no file there.
     QString name;
     quint32 maskType = 0; // the mask block of a classic slot
+    // libicns reads this PNG slot, and decodes only truecolour streams (no grey, no
+    // palette) right.
+    bool truecolourOnly = false;
 };
 
 // The ten slots of an app icon, in the order they are written: "ic04", "ic11",
@@ -75,12 +80,15 @@ struct IconFamily
 
 // The blocks of one picture: its header and payload, and the mask block after it for
 // a classic slot. Empty, with a warning, when the picture does not fit the slot.
-QByteArray encodeFamilyPicture(const FamilyPicture &picture);
+QByteArray encodeFamilyPicture(
+    const FamilyPicture &picture, const PngEncoderOptions &png = PngEncoderOptions());
 
 // The whole file: "icns", a table of contents of every block, then the blocks in
 // slot order (the classic ones last), then the dark family, if any. Empty, with a
-// warning, when a picture cannot be written or two are given for one slot.
-QByteArray encodeFamily(const IconFamily &family);
+// warning, when a picture cannot be written or two are given for one slot. The PNG
+// slots are encoded side by side on the threads the options allow.
+QByteArray encodeFamily(
+    const IconFamily &family, const PngEncoderOptions &png = PngEncoderOptions());
 
 // Writes encodeFamily() at the device's position; false, with a warning, when it
 // cannot be made or the device fails.

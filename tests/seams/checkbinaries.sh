@@ -3,9 +3,10 @@
 # SPDX-License-Identifier: MIT
 # Checks in the built binaries that each program holds only the libraries it may:
 #   checkbinaries.sh DECODE.a WRITE.a TOOL ICONENGINE [THUMBNAILER]
-# The tool holds no function of the decode library and needs neither OpenJPEG nor
-# libdeflate; the icon engine and the KDE thumbnailer hold no function of the decode
-# or the writing library and need neither of the two either.
+# The tool holds no function of the decode library and does not need OpenJPEG (it
+# may need libdeflate, with which the writing library compresses its PNG streams); the
+# icon engine and the KDE thumbnailer hold no function of the decode or the writing
+# library and need neither OpenJPEG nor libdeflate.
 set -euo pipefail
 decode=$1 write=$2 tool=$3 iconengine=$4 thumbnailer=${5:-}
 
@@ -39,7 +40,7 @@ needsNone() { # binary, library names...
 }
 
 holdsNone "$tool" decode "$decodeFunctions"
-needsNone "$tool" libopenjp2 libdeflate
+needsNone "$tool" libopenjp2
 holdsNone "$iconengine" decode "$decodeFunctions"
 holdsNone "$iconengine" writing "$writeFunctions"
 needsNone "$iconengine" libopenjp2 libdeflate

@@ -148,16 +148,22 @@ private slots:
         QTest::addColumn<bool>("kept"); // whether ic07 is that stream, its extras left out
 
         const QImage picture = testPicture(128);
-        const auto encoded = [](const QImage &image, int quality, bool dressed) {
-            QImage copy = image;
-            if (dressed)
-                copy.setText(QStringLiteral("Comment"), QStringLiteral("drawn by hand"));
-            return pngBytes(copy, quality);
+        // The writer's own stream for the picture, with a text chunk after the header.
+        const auto ours = [this](const QImage &image) {
+            const QString file = dir.filePath("ours.png");
+            const QString icon = dir.filePath("ours.icns");
+            if (!image.save(file) || vorlix({ "pack", "--force", "-o", icon, file }).code != 0)
+                return QByteArray();
+            const QByteArray own = blocksOf(readFile(icon)).value("ic07");
+            const QByteArray text = QByteArray::fromHex("00000007") + QByteArray("tEXtnote\0hi", 11)
+                + QByteArray::fromHex("07B4D327");
+            return own.left(33) + text + own.mid(33);
         };
-        QTest::newRow("as small as ours, with text") << encoded(picture, 0, true) << true;
-        QTest::newRow("larger than ours") << encoded(picture, 100, false) << false;
-        QImage few = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-        QTest::newRow("palette") << encoded(few, 0, false) << true;
+        QTest::newRow("as small as ours, with text") << ours(picture) << true;
+        QTest::newRow("larger than ours") << pngBytes(picture, 100) << false;
+        const QImage few = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)
+                               .convertToFormat(QImage::Format_RGB32);
+        QTest::newRow("few colours, ours with text") << ours(few) << true;
     }
 
     // A PNG stream that already is what the slot holds goes in as it is, but for its
