@@ -476,6 +476,7 @@ struct Trial
     int layout = 0; // index into the job's layouts
     PngFilterChoice filters = PngFilterChoice::None;
     QByteArray data; // the compressed rows
+    int extra = 0; // the bytes the layout adds to the stream: a palette's chunk
 };
 
 QByteArray compressedTrial(const PngPicture &picture, const Job &job, const Trial &trial, int level)
@@ -485,10 +486,11 @@ QByteArray compressedTrial(const PngPicture &picture, const Job &job, const Tria
     return zlibStream(trialRows(l, trial.filters, rowBytes), level);
 }
 
-// The smaller of two compressed trials; a tie goes to the first.
-bool smaller(const QByteArray &a, const QByteArray &b)
+// Whether trial a makes a strictly smaller stream than b: on a tie b stays chosen.
+bool smaller(const Trial &a, const Trial &b)
 {
-    return !a.isEmpty() && (b.isEmpty() || a.size() < b.size());
+    return !a.data.isEmpty()
+        && (b.data.isEmpty() || a.data.size() + a.extra < b.data.size() + b.extra);
 }
 
 } // namespace
@@ -636,7 +638,10 @@ QVector<QByteArray> encodePngs(
     for (const int p : order)
         for (int layout = 0; layout < jobs.at(p).layouts.size(); ++layout)
             for (int f = 0; f < PngFilterChoiceCount; ++f)
-                trials.append({ p, layout, PngFilterChoice(f), QByteArray() });
+                trials.append({ p, layout, PngFilterChoice(f), QByteArray(),
+                    jobs.at(p).layouts.at(layout).layout == PngLayout::Palette
+                        ? 12 + 3 * int(jobs.at(p).facts.palette.size())
+                        : 0 });
     const int firstLevel = options.smallest ? StrongestLevel : RankLevel;
     forEachIndex(trials.size(), threads, [&](int i) {
         Trial &t = trials[i];
@@ -653,7 +658,7 @@ QVector<QByteArray> encodePngs(
     for (int p = 0; p < pictures.size(); ++p) {
         QVector<int> ranked = byPicture.at(p);
         std::stable_sort(ranked.begin(), ranked.end(),
-            [&](int a, int b) { return smaller(trials.at(a).data, trials.at(b).data); });
+            [&](int a, int b) { return smaller(trials.at(a), trials.at(b)); });
         if (ranked.isEmpty() || trials.at(ranked.first()).data.isEmpty())
             continue;
         best[p] = ranked.first();
@@ -676,7 +681,7 @@ QVector<QByteArray> encodePngs(
             continue;
         const Trial *chosen = &trials.at(best.at(p));
         for (const Trial &t : strong)
-            if (t.picture == p && smaller(t.data, chosen->data))
+            if (t.picture == p && smaller(t, *chosen))
                 chosen = &t;
         const Job &job = jobs.at(p);
         streams[p] = pngStream(

@@ -1,0 +1,213 @@
+// SPDX-FileCopyrightText: 2026 The Vorlix authors
+// SPDX-License-Identifier: MIT
+
+// The PNG encoder of the family writer: every trial it makes decodes, in Qt's PNG
+// reader, to exactly the picture given, whatever its format, layout and size; the
+// stream it keeps is no larger than any trial, and the same on one thread or many.
+
+#include "pngencoder.h"
+#include "testsupport.h"
+
+#include <QColorSpace>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QImage::Format)
+
+namespace {
+
+enum class Kind { EveryAlpha, Opaque, Grey, GreyAlpha, FewColours, FewColoursAlpha };
+
+// A picture of the kind at any size from 1 x 1 up: noise and ramps mixed, so that
+// every filter type wins on some rows.
+QImage picture(Kind kind, int width, int height, quint32 seed = 7)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    static const QRgb few[] = { 0xff102030, 0xffe0c0a0, 0xff00ff00, 0xff808080, 0xffffffff };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int(seed >> 16) & 0xff;
+            const int ramp = (x * 7 + y * 3) & 0xff;
+            const int level = y % 3 == 0 ? noise : ramp;
+            const int alpha = (x + y * width) & 0xff; // every value in 256 pixels
+            QRgb pixel = 0;
+            switch (kind) {
+            case Kind::EveryAlpha:
+                pixel = qRgba(level, noise, ramp, alpha);
+                break;
+            case Kind::Opaque:
+                pixel = qRgb(level, noise, ramp);
+                break;
+            case Kind::Grey:
+                pixel = qRgb(level, level, level);
+                break;
+            case Kind::GreyAlpha:
+                pixel = qRgba(level, level, level, alpha);
+                break;
+            case Kind::FewColours:
+                pixel = few[(x / 3 + y / 5 + (noise & 1)) % 5];
+                break;
+            case Kind::FewColoursAlpha:
+                pixel = (few[(x / 3 + y / 5) % 5] & 0xffffff) | (x % 2 ? 0xff000000u : 0x40000000u);
+                break;
+            }
+            image.setPixel(x, y, pixel);
+        }
+    }
+    return image;
+}
+
+QString layoutNames(const QVector<PngLayout> &layouts)
+{
+    static const char *const names[] = { "grey", "grey+alpha", "palette", "rgb", "rgba" };
+    QStringList list;
+    for (const PngLayout layout : layouts)
+        list.append(QLatin1String(names[int(layout)]));
+    return list.join(QLatin1Char(' '));
+}
+
+// The encoder's input as the family writer makes it from a picture in any format.
+PngPicture input(const QImage &image, const QColorSpace &space, bool truecolourOnly)
+{
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    argb.setColorSpace(space);
+    return { argb, pngColourChunks(space), truecolourOnly };
+}
+
+QImage decoded(const QByteArray &png)
+{
+    return QImage::fromData(png, "png").convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class PngEncoderTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void strategies_data()
+    {
+        QTest::addColumn<QImage>("source"); // in the format the writer is given
+        QTest::addColumn<QColorSpace>("space");
+        QTest::addColumn<bool>("truecolourOnly");
+        QTest::addColumn<QString>("layouts");
+
+        const QColorSpace none;
+        const QColorSpace srgb(QColorSpace::SRgb);
+        const QColorSpace p3(QColorSpace::DisplayP3);
+        const auto as = [](const QImage &image, QImage::Format format) {
+            return image.convertToFormat(format);
+        };
+        const QImage every = picture(Kind::EveryAlpha, 67, 45);
+        QTest::newRow("straight alpha") << every << none << false << "rgba";
+        QTest::newRow("premultiplied alpha")
+            << as(every, QImage::Format_ARGB32_Premultiplied) << none << false << "rgba";
+        QTest::newRow("RGBA8888") << as(every, QImage::Format_RGBA8888) << srgb << false << "rgba";
+        QTest::newRow("RGBA64 premultiplied")
+            << as(every, QImage::Format_RGBA64_Premultiplied) << none << false << "rgba";
+        const QImage opaque = picture(Kind::Opaque, 45, 67);
+        QTest::newRow("opaque") << opaque << none << false << "rgb";
+        QTest::newRow("RGB888") << as(opaque, QImage::Format_RGB888) << srgb << false << "rgb";
+        QTest::newRow("opaque ARGB32")
+            << as(opaque, QImage::Format_ARGB32) << none << false << "rgb";
+        const QImage grey = picture(Kind::Grey, 33, 31);
+        QTest::newRow("grey") << grey << none << false << "grey rgb";
+        QTest::newRow("Grayscale8")
+            << as(grey, QImage::Format_Grayscale8) << srgb << false << "grey rgb";
+        QTest::newRow("grey, RGB profile kept") << grey << p3 << false << "palette rgb";
+        QTest::newRow("grey, truecolour only") << grey << srgb << true << "rgb";
+        QTest::newRow("grey with alpha")
+            << picture(Kind::GreyAlpha, 31, 33) << none << false << "grey+alpha rgba";
+        const QImage few = picture(Kind::FewColours, 40, 40);
+        QTest::newRow("few colours") << few << none << false << "palette rgb";
+        QTest::newRow("Indexed8") << few.convertToFormat(QImage::Format_Indexed8) << srgb << false
+                                  << "palette rgb";
+        QTest::newRow("few colours, RGB profile") << few << p3 << false << "palette rgb";
+        QTest::newRow("few colours, truecolour only") << few << none << true << "rgb";
+        QTest::newRow("few colours with alpha")
+            << picture(Kind::FewColoursAlpha, 40, 40) << none << false << "rgba";
+        QTest::newRow("1x1") << picture(Kind::EveryAlpha, 1, 1) << none << false << "rgba";
+        QTest::newRow("1x1 grey") << picture(Kind::Grey, 1, 1) << none << false << "grey rgb";
+        QTest::newRow("2x1") << picture(Kind::FewColours, 2, 1) << none << false << "palette rgb";
+        QTest::newRow("1x3") << picture(Kind::Opaque, 1, 3) << none << false << "palette rgb";
+        QTest::newRow("1024x1024")
+            << picture(Kind::EveryAlpha, 1024, 1024) << srgb << false << "rgba";
+        QTest::newRow("1024x1024 grey")
+            << picture(Kind::Grey, 1024, 1024) << none << false << "grey rgb";
+    }
+
+    // Each layout the picture allows, through each filter choice, decodes to the same
+    // pixels; the stream kept decodes to them too and is no larger than any trial.
+    void strategies()
+    {
+        QFETCH(QImage, source);
+        QFETCH(QColorSpace, space);
+        QFETCH(bool, truecolourOnly);
+        QFETCH(QString, layouts);
+        const PngPicture given = input(source, space, truecolourOnly);
+        const QImage expected = given.image;
+        QCOMPARE(layoutNames(pngLayouts(given)), layouts);
+
+        const QByteArray chosen = encodePngs({ given }).first();
+        COMPARE_PIXELS(decoded(chosen), expected);
+        QCOMPARE(QImage::fromData(chosen, "png").colorSpace(), space);
+        for (const PngLayout layout : pngLayouts(given)) {
+            for (int f = 0; f < PngFilterChoiceCount; ++f) {
+                const QByteArray trial = encodePngTrial(given, layout, PngFilterChoice(f));
+                const QByteArray name
+                    = layoutNames({ layout }).toLatin1() + " filter " + QByteArray::number(f);
+                QVERIFY2(!trial.isEmpty(), name.constData());
+                COMPARE_PIXELS(decoded(trial), expected);
+                QVERIFY2(chosen.size() <= trial.size(), name.constData());
+            }
+        }
+    }
+
+    // With the strongest level on every trial, the stream kept is no larger than any
+    // trial at that level, nor than the default one.
+    void smallest()
+    {
+        const PngPicture given = input(picture(Kind::Opaque, 96, 80), QColorSpace(), false);
+        PngEncoderOptions options;
+        options.smallest = true;
+        const QByteArray chosen = encodePngs({ given }, options).first();
+        COMPARE_PIXELS(decoded(chosen), given.image);
+        QVERIFY(chosen.size() <= encodePngs({ given }).first().size());
+        for (int f = 0; f < PngFilterChoiceCount; ++f)
+            QVERIFY(chosen.size()
+                <= encodePngTrial(given, PngLayout::Rgb, PngFilterChoice(f), options).size());
+    }
+
+    // The bytes depend on the pictures alone: one thread or many, with the pictures
+    // given together or one by one, and with a picture given twice.
+    void threads()
+    {
+        QVector<PngPicture> pictures;
+        int side = 16;
+        for (const Kind kind : { Kind::EveryAlpha, Kind::Opaque, Kind::Grey, Kind::FewColours,
+                 Kind::GreyAlpha, Kind::EveryAlpha }) {
+            pictures.append(input(picture(kind, side, side), QColorSpace(), false));
+            side *= 2;
+        }
+        pictures.append(pictures.at(2));
+        pictures.append(input(pictures.at(2).image, QColorSpace(), true));
+        for (const bool smallest : { false, true }) {
+            PngEncoderOptions options;
+            options.smallest = smallest;
+            options.threads = 1;
+            const QVector<QByteArray> one = encodePngs(pictures, options);
+            for (const int threads : { 2, 5, 16 }) {
+                options.threads = threads;
+                QCOMPARE(encodePngs(pictures, options), one);
+            }
+            for (int i = 0; i < pictures.size(); ++i)
+                QCOMPARE(encodePngs({ pictures.at(i) }, options).first(), one.at(i));
+            QCOMPARE(one.at(pictures.size() - 2), one.at(2));
+            QVERIFY(one.last() != one.at(2)); // truecolour only: no grey stream
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(PngEncoderTest)
+#include "tst_pngencoder.moc"
