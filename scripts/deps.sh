@@ -32,6 +32,9 @@ VORLIX_BENCH_PACKAGES=(libgdk-pixbuf-2.0-dev libicns-dev icnsutils libgdk-pixbuf
 # A QListWidget shows an icon file's desktop icon on a virtual X server (xvfb-run,
 # which runs xauth).
 VORLIX_DESKTOP_PACKAGES=(xvfb xauth)
+# The interop test reads the writer's files with Pillow and with libicns's icns2png,
+# each run as a program (gdk-pixbuf comes with the bench packages).
+VORLIX_INTEROP_PACKAGES=(python3-pil icnsutils)
 # Every file of the tree states its licence; reuse checks that.
 VORLIX_LINT_PACKAGES=(reuse)
 # The sanitizer runs and the fuzzer build with clang and its fuzzer runtime.

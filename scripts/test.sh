@@ -14,7 +14,7 @@ if [ "${CI:-}" = true ] || [ "${1:-}" = --all ]; then
 fi
 
 packages=("${VORLIX_BUILD_PACKAGES[@]}" "${VORLIX_KDE_PACKAGES[@]}" "${VORLIX_BENCH_PACKAGES[@]}"
-    "${VORLIX_DESKTOP_PACKAGES[@]}" "${VORLIX_LINT_PACKAGES[@]}")
+    "${VORLIX_DESKTOP_PACKAGES[@]}" "${VORLIX_INTEROP_PACKAGES[@]}" "${VORLIX_LINT_PACKAGES[@]}")
 $all && packages+=("${VORLIX_FUZZ_PACKAGES[@]}")
 vorlix_install_missing "${packages[@]}"
 
