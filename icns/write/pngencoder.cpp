@@ -43,13 +43,17 @@ namespace {
 #ifdef VORLIX_HAVE_LIBDEFLATE
 // Level 2 ranks trials nearly in the order the strong levels put them, at a small part
 // of their time; level 10 is the first of libdeflate's near-optimal parses, which
-// gains 1 to 2 % over level 9 on detailed pictures; 12 is its strongest.
+// gains 1 to 2 % over level 9 on detailed pictures; 12 is its strongest. On rows that
+// compress to less than a twentieth (flat colours) level 10 gains well under 1 % and
+// takes four times as long as level 9, which those rows get instead.
 constexpr int RankLevel = 2;
 constexpr int StrongLevel = 10;
+constexpr int FlatStrongLevel = 9;
 constexpr int StrongestLevel = 12;
 #else
 constexpr int RankLevel = 2;
 constexpr int StrongLevel = 9;
+constexpr int FlatStrongLevel = 9;
 constexpr int StrongestLevel = 9;
 #endif
 
@@ -670,7 +674,12 @@ QVector<QByteArray> encodePngs(
     }
     forEachIndex(strong.size(), threads, [&](int i) {
         Trial &t = strong[i];
-        t.data = compressedTrial(pictures.at(t.picture), jobs.at(t.picture), t, StrongLevel);
+        const QImage &image = pictures.at(t.picture).image;
+        const PngLayout layout = jobs.at(t.picture).layouts.at(t.layout).layout;
+        const qint64 rows = (qint64(image.width()) * bytesPerPixel(layout) + 1) * image.height();
+        const bool flat = qint64(t.data.size()) * 20 < rows;
+        t.data = compressedTrial(
+            pictures.at(t.picture), jobs.at(t.picture), t, flat ? FlatStrongLevel : StrongLevel);
     });
 
     QVector<QByteArray> streams(pictures.size());
