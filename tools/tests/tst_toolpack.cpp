@@ -199,6 +199,27 @@ private slots:
         EXPECT_EXIT(iconset, 0);
         QCOMPARE(readFile(QDir(folder).filePath("icon_128x128.png")), ic07);
     }
+
+    // --smallest spends more time on the same pictures: every slot holds the same pixels,
+    // in a smaller file.
+    void smallest()
+    {
+        const QString picture = dir.filePath("large.png");
+        QVERIFY(testPicture(256).save(picture));
+        const QString plain = dir.filePath("plain.icns");
+        const QString smallest = dir.filePath("smallest.icns");
+        EXPECT_EXIT(vorlix({ "pack", "--force", "-o", plain, picture }), 0);
+        EXPECT_EXIT(vorlix({ "pack", "--smallest", "--force", "-o", smallest, picture }), 0);
+        QCOMPARE(blocksOf(readFile(smallest)).keys(), blocksOf(readFile(plain)).keys());
+        QVERIFY(readFile(smallest).size() < readFile(plain).size());
+        const QMap<QByteArray, QImage> plainPictures = picturesOf(plain);
+        const QMap<QByteArray, QImage> smallestPictures = picturesOf(smallest);
+        QCOMPARE(smallestPictures.keys(), plainPictures.keys());
+        for (const QByteArray &type : plainPictures.keys())
+            QVERIFY2(smallestPictures.value(type).convertToFormat(QImage::Format_ARGB32)
+                    == plainPictures.value(type).convertToFormat(QImage::Format_ARGB32),
+                type.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(ToolPackTest)
