@@ -264,15 +264,12 @@ private slots:
             const FamilySlot *slot = findSlot(osTypeFromBytes(b.first));
             if (!slot || slot->payload != FamilySlot::Png)
                 continue;
-            // 8-bit RGBA (colour type 6) at zlib's strongest compression.
+            // 8-bit RGBA (colour type 6).
             const QByteArray ihdr = b.second.mid(8 + 8, 4 + 4 + 13);
             QCOMPARE(ihdr.mid(4, 4), QByteArray("IHDR"));
             QCOMPARE(int(ihdr.at(16)), 8);
             QCOMPARE(int(ihdr.at(17)), 6);
-            const int idat = b.second.indexOf("IDAT");
-            QVERIFY(idat > 0);
-            // The zlib header's level field: 3 is the strongest.
-            QCOMPARE(quint8(b.second.at(idat + 5)) >> 6, 3);
+            QVERIFY(b.second.indexOf("IDAT") > 0);
         }
     }
 

@@ -34,34 +34,46 @@
 
 #ifdef VORLIX_HAVE_LIBDEFLATE
 #include <libdeflate.h>
-#else
-#include <zlib.h>
 #endif
+#include <zlib.h>
 
 namespace {
 
-#ifdef VORLIX_HAVE_LIBDEFLATE
 // Level 2 ranks trials nearly in the order the strong levels put them, at a small part
-// of their time; level 10 is the first of libdeflate's near-optimal parses, which
-// gains 1 to 2 % over level 9 on detailed pictures; 12 is its strongest. On rows that
-// compress to less than a twentieth (flat colours) level 10 gains well under 1 % and
-// takes four times as long as level 9, which those rows get instead.
+// of their time. Level 10 is the first of libdeflate's near-optimal parses, which gains
+// 1 to 2 % over level 9 on detailed pictures; 12 is its strongest. Rows that compress
+// to less than a twentieth (flat colours) are long repeats, which zlib's level 9, with
+// its long hash chains, finds better than any of libdeflate's levels (16 % fewer bytes
+// than level 10 on a flat logo, in a quarter of its time): those go to zlib.
 constexpr int RankLevel = 2;
+#ifdef VORLIX_HAVE_LIBDEFLATE
 constexpr int StrongLevel = 10;
-constexpr int FlatStrongLevel = 9;
 constexpr int StrongestLevel = 12;
 #else
-constexpr int RankLevel = 2;
 constexpr int StrongLevel = 9;
-constexpr int FlatStrongLevel = 9;
 constexpr int StrongestLevel = 9;
 #endif
+constexpr int ZlibStrongest = 9;
 
 // The trials that go on to the strong level after the fast ranking.
 constexpr int StrongTrials = 2;
 
-// A zlib stream of the bytes at the level; empty when memory runs out.
-QByteArray zlibStream(const QByteArray &bytes, int level)
+// A zlib stream of the bytes by zlib itself; empty when memory runs out.
+QByteArray zlibDeflated(const QByteArray &bytes, int level)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    QByteArray out(int(size), '\0');
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+            reinterpret_cast<const Bytef *>(bytes.constData()), uLong(bytes.size()), level)
+        != Z_OK)
+        return QByteArray();
+    out.truncate(int(size));
+    return out;
+}
+
+// A zlib stream of the bytes by libdeflate, or by zlib where the build has no
+// libdeflate; empty when memory runs out.
+QByteArray deflated(const QByteArray &bytes, int level)
 {
 #ifdef VORLIX_HAVE_LIBDEFLATE
     libdeflate_compressor *compressor = libdeflate_alloc_compressor(level);
@@ -77,15 +89,40 @@ QByteArray zlibStream(const QByteArray &bytes, int level)
     out.truncate(int(size));
     return out;
 #else
-    uLongf size = compressBound(uLong(bytes.size()));
-    QByteArray out(int(size), '\0');
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-            reinterpret_cast<const Bytef *>(bytes.constData()), uLong(bytes.size()), level)
-        != Z_OK)
-        return QByteArray();
-    out.truncate(int(size));
-    return out;
+    return zlibDeflated(bytes, level);
 #endif
+}
+
+bool isFlat(qint64 compressed, qint64 raw)
+{
+    return compressed * 20 < raw;
+}
+
+// How hard a trial's rows are compressed: the fast ranking; the strong level, for the
+// best trials of the ranking; or the strongest, for every trial with --smallest.
+enum class Effort { Rank, Strong, Strongest };
+
+// The rows compressed with the effort; `flat` tells, for Strong, whether the ranking
+// found them flat.
+QByteArray compressedRows(const QByteArray &rows, Effort effort, bool flat)
+{
+    switch (effort) {
+    case Effort::Rank:
+        return deflated(rows, RankLevel);
+    case Effort::Strong:
+        return flat ? zlibDeflated(rows, ZlibStrongest) : deflated(rows, StrongLevel);
+    case Effort::Strongest:
+        break;
+    }
+    QByteArray best = deflated(rows, StrongestLevel);
+#ifdef VORLIX_HAVE_LIBDEFLATE
+    if (!best.isEmpty() && isFlat(best.size(), rows.size())) {
+        const QByteArray zlib = zlibDeflated(rows, ZlibStrongest);
+        if (!zlib.isEmpty() && zlib.size() < best.size())
+            best = zlib;
+    }
+#endif
+    return best;
 }
 
 quint32 crc32Of(const char *data, size_t size)
@@ -483,11 +520,12 @@ struct Trial
     int extra = 0; // the bytes the layout adds to the stream: a palette's chunk
 };
 
-QByteArray compressedTrial(const PngPicture &picture, const Job &job, const Trial &trial, int level)
+QByteArray compressedTrial(
+    const PngPicture &picture, const Job &job, const Trial &trial, Effort effort, bool flat = false)
 {
     const LayoutRows &l = job.layouts.at(trial.layout);
     const int rowBytes = picture.image.width() * bytesPerPixel(l.layout);
-    return zlibStream(trialRows(l, trial.filters, rowBytes), level);
+    return compressedRows(trialRows(l, trial.filters, rowBytes), effort, flat);
 }
 
 // Whether trial a makes a strictly smaller stream than b: on a tie b stays chosen.
@@ -548,8 +586,8 @@ QByteArray encodePngTrial(const PngPicture &picture, PngLayout layout, PngFilter
     l.entropy.resize(height);
     chooseFilters(
         l.rows, rowBytes, 0, height, entropyTable(rowBytes), l.minimumSum.data(), l.entropy.data());
-    const QByteArray data = zlibStream(
-        trialRows(l, filters, rowBytes), options.smallest ? StrongestLevel : RankLevel);
+    const QByteArray data = compressedRows(trialRows(l, filters, rowBytes),
+        options.smallest ? Effort::Strongest : Effort::Rank, false);
     return data.isEmpty() ? QByteArray() : pngStream(picture, layout, facts.palette, data);
 }
 
@@ -646,10 +684,10 @@ QVector<QByteArray> encodePngs(
                     jobs.at(p).layouts.at(layout).layout == PngLayout::Palette
                         ? 12 + 3 * int(jobs.at(p).facts.palette.size())
                         : 0 });
-    const int firstLevel = options.smallest ? StrongestLevel : RankLevel;
+    const Effort first = options.smallest ? Effort::Strongest : Effort::Rank;
     forEachIndex(trials.size(), threads, [&](int i) {
         Trial &t = trials[i];
-        t.data = compressedTrial(pictures.at(t.picture), jobs.at(t.picture), t, firstLevel);
+        t.data = compressedTrial(pictures.at(t.picture), jobs.at(t.picture), t, first);
     });
 
     // Per picture, its trials in a fixed order (layouts, then filters), so that a tie
@@ -677,9 +715,9 @@ QVector<QByteArray> encodePngs(
         const QImage &image = pictures.at(t.picture).image;
         const PngLayout layout = jobs.at(t.picture).layouts.at(t.layout).layout;
         const qint64 rows = (qint64(image.width()) * bytesPerPixel(layout) + 1) * image.height();
-        const bool flat = qint64(t.data.size()) * 20 < rows;
-        t.data = compressedTrial(
-            pictures.at(t.picture), jobs.at(t.picture), t, flat ? FlatStrongLevel : StrongLevel);
+        const bool flat = isFlat(t.data.size(), rows);
+        t.data
+            = compressedTrial(pictures.at(t.picture), jobs.at(t.picture), t, Effort::Strong, flat);
     });
 
     QVector<QByteArray> streams(pictures.size());
