@@ -43,8 +43,8 @@ namespace {
 // of their time. Level 10 is the first of libdeflate's near-optimal parses, which gains
 // 1 to 2 % over level 9 on detailed pictures; 12 is its strongest. Rows that compress
 // to less than a twentieth (flat colours) are long repeats, which zlib's level 9, with
-// its long hash chains, finds better than any of libdeflate's levels (16 % fewer bytes
-// than level 10 on a flat logo, in a quarter of its time): those go to zlib.
+// its long hash chains, finds as well as libdeflate's level 12 does, in a small part of
+// its time (16 % fewer bytes than level 10 on a flat logo): those go to zlib.
 constexpr int RankLevel = 2;
 #ifdef VORLIX_HAVE_LIBDEFLATE
 constexpr int StrongLevel = 10;
