@@ -17,10 +17,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageWriter>
-#include <QRunnable>
-#include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 #include <QtEndian>
 
 #include <algorithm>
@@ -30,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #ifdef VORLIX_HAVE_LIBDEFLATE
@@ -148,41 +146,24 @@ void appendChunk(QByteArray *png, const char *type, const QByteArray &data)
     png->append(tail, 4);
 }
 
-// The threads that encode, kept between calls: starting a dozen threads for each step
-// of a small picture would cost more than the step.
-QThreadPool *encoderPool()
-{
-    static QThreadPool pool;
-    return &pool;
-}
-
-// Runs job(0) to job(count - 1) on the calling thread and up to `threads` - 1 of the
-// pool's, each index once, and returns when all are done.
+// Runs job(0) to job(count - 1) on the calling thread and up to `threads` - 1 others,
+// each index once, and returns when all are done. Plain threads, started for each
+// step: starting them costs some microseconds, and every hand-over is one that the
+// thread library (and so ThreadSanitizer) sees.
 void forEachIndex(int count, int threads, const std::function<void(int)> &job)
 {
     const int workers = qBound(1, threads, count);
-    if (workers == 1) {
-        for (int i = 0; i < count; ++i)
-            job(i);
-        return;
-    }
-    QThreadPool *pool = encoderPool();
-    if (pool->maxThreadCount() < workers - 1)
-        pool->setMaxThreadCount(workers - 1);
     std::atomic<int> next(0);
-    QSemaphore finished;
     auto work = [&]() {
         for (int i = next++; i < count; i = next++)
             job(i);
     };
-    for (int t = 1; t < workers; ++t) {
-        pool->start(QRunnable::create([&]() {
-            work();
-            finished.release();
-        }));
-    }
+    std::vector<std::thread> pool;
+    for (int t = 1; t < workers; ++t)
+        pool.emplace_back(work);
     work();
-    finished.acquire(workers - 1);
+    for (std::thread &thread : pool)
+        thread.join();
 }
 
 // What the pixels allow, found in one pass.
