@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "pictures.h"
+#include "png.h"
 #include "slotchoice.h"
 #include "slots.h"
 #include "svgsource.h"
@@ -93,6 +94,7 @@ struct Choice
     bool dark = false;
     QImage image;
     QByteArray png; // the source's stream, for a picture taken as it is
+    QByteArray colourChunks; // those of the PNG stream the picture comes from
     QString origin;
 };
 
@@ -256,6 +258,7 @@ bool choose(const QVector<Candidate> &candidates, const SvgSource &vector, const
     if (best) {
         choice->image = best->image;
         choice->png = best->png;
+        choice->colourChunks = colourChunksOf(best->png);
         choice->origin = best->origin + QStringLiteral(", as given");
         return true;
     }
@@ -278,6 +281,7 @@ bool choose(const QVector<Candidate> &candidates, const SvgSource &vector, const
     if (!source)
         return false;
     choice->image = scaledDown(source->image, slot.side);
+    choice->colourChunks = colourChunksOf(source->png);
     choice->origin
         = QStringLiteral("%1, scaled from %2").arg(source->origin, sizeText(source->image.size()));
     return true;
@@ -337,7 +341,8 @@ int pack(const QStringList &arguments)
             if (!choose(candidates, drawn, *slot, dark, &choice))
                 continue;
             choices.append(choice);
-            (dark ? family.dark : family.pictures).append({ slot->type, choice.image, choice.png });
+            (dark ? family.dark : family.pictures)
+                .append({ slot->type, choice.image, choice.png, choice.colourChunks });
         }
     }
     if (family.pictures.isEmpty()) {

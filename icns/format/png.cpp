@@ -308,6 +308,25 @@ QByteArray essentialPngChunks(const QByteArray &png)
     return QByteArray();
 }
 
+QByteArray colourChunksOf(const QByteArray &png)
+{
+    static const char *const colourTypes[] = { "iCCP", "sRGB", "gAMA", "cHRM" };
+    const QByteArray chunks = essentialPngChunks(png);
+    QByteArray out;
+    // The chunks are whole: essentialPngChunks() checked every length.
+    for (int at = 8; at + 12 <= chunks.size();) {
+        const int length = int(qFromBigEndian<quint32>(chunks.constData() + at));
+        const char *type = chunks.constData() + at + 4;
+        if (memcmp(type, "IDAT", 4) == 0)
+            break;
+        for (const char *colourType : colourTypes)
+            if (memcmp(type, colourType, 4) == 0)
+                out += chunks.mid(at, length + 12);
+        at += length + 12;
+    }
+    return out;
+}
+
 bool fitsSlotAsIs(const QByteArray &png, int side)
 {
     if (png.size() < 33 || memcmp(png.constData() + 12, "IHDR", 4) != 0)

@@ -51,6 +51,12 @@ qint64 pngImageDataBytes(QIODevice *stream);
 // IEND, or holds a critical chunk of any other kind.
 QByteArray essentialPngChunks(const QByteArray &png);
 
+// The chunks before the pixel data that say what the stream's colours mean (iCCP,
+// sRGB, gAMA, cHRM), whole and in the order the stream holds them: what a picture made
+// from it keeps, in the same form. Empty where there are none, or where
+// essentialPngChunks() gives nothing.
+QByteArray colourChunksOf(const QByteArray &png);
+
 // Whether the stream's header announces a side x side picture of 8-bit samples,
 // truecolour with or without alpha or a palette, not interlaced: a stream that may
 // serve a slot of an icon family as it is.

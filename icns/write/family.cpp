@@ -175,9 +175,8 @@ const QVector<FamilySlot> &classicSlots()
 
 const FamilySlot *slotForSide(int side)
 {
-    static const quint32 bySide[]
-        = { osType("icp4"), osType("icp5"), osType("icp6"), osType("ic07"), osType("ic08"),
-              osType("ic09"), osType("ic10") };
+    static const quint32 bySide[] = { osType("icp4"), osType("icp5"), osType("icp6"),
+        osType("ic07"), osType("ic08"), osType("ic09"), osType("ic10") };
     int step = 0;
     while (step < 6 && 32 << step <= side)
         ++step;
@@ -237,7 +236,8 @@ PngPicture pngPicture(const FamilySlot &slot, const FamilyPicture &picture)
 {
     PngPicture png;
     png.image = withoutMetadata(picture.image, QImage::Format_ARGB32);
-    png.colourChunks = pngColourChunks(png.image.colorSpace());
+    png.colourChunks = picture.colourChunks.isEmpty() ? pngColourChunks(png.image.colorSpace())
+                                                      : picture.colourChunks;
     png.truecolourOnly = slot.truecolourOnly;
     return png;
 }

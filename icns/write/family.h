@@ -57,10 +57,12 @@ QList<QByteArray> writableTypes();
 struct FamilyPicture
 {
     FamilyPicture() = default;
-    FamilyPicture(quint32 slotType, const QImage &picture, const QByteArray &stream = QByteArray())
+    FamilyPicture(quint32 slotType, const QImage &picture, const QByteArray &stream = QByteArray(),
+        const QByteArray &colours = QByteArray())
         : type(slotType)
         , image(picture)
         , png(stream)
+        , colourChunks(colours)
     { }
 
     quint32 type = 0;
@@ -70,6 +72,11 @@ struct FamilyPicture
     // colours, where it is an 8-bit truecolour or palette stream of the slot's size and
     // no larger than what the writer makes of image.
     QByteArray png;
+    // For a PNG slot made anew, the colour chunks of the PNG stream the picture comes
+    // from (colourChunksOf()), which it keeps in their form: a source that said gAMA
+    // and cHRM gets no profile made up for them. Empty: the picture's colour space
+    // says what its colours mean.
+    QByteArray colourChunks;
 };
 
 struct IconFamily

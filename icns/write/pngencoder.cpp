@@ -443,9 +443,10 @@ QByteArray pngStream(const PngPicture &picture, PngLayout layout, const QVector<
     return png;
 }
 
+// Colour information meant for RGB samples: a profile, or the primaries of cHRM.
 bool keepsRgbProfile(const QByteArray &colourChunks)
 {
-    return colourChunks.contains("iCCP");
+    return colourChunks.contains("iCCP") || colourChunks.contains("cHRM");
 }
 
 QVector<PngLayout> layoutsFor(const PngPicture &picture, const Facts &facts)
@@ -533,17 +534,7 @@ QByteArray pngColourChunks(const QColorSpace &space)
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !QImageWriter(&buffer, "png").write(probe))
         return QByteArray();
-    png = essentialPngChunks(png);
-    static const char *const colourTypes[] = { "iCCP", "sRGB", "gAMA", "cHRM" };
-    QByteArray chunks;
-    for (int at = 8; at + 12 <= png.size();) {
-        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
-        for (const char *type : colourTypes)
-            if (memcmp(png.constData() + at + 4, type, 4) == 0)
-                chunks += png.mid(at, length + 12);
-        at += length + 12;
-    }
-    return chunks;
+    return colourChunksOf(png);
 }
 
 QVector<PngLayout> pngLayouts(const PngPicture &picture)

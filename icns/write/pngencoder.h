@@ -23,7 +23,8 @@ QByteArray pngColourChunks(const QColorSpace &space);
 struct PngPicture
 {
     QImage image; // Format_ARGB32 (straight alpha), 1 to 2^25 pixels
-    QByteArray colourChunks; // as made by pngColourChunks(), written as they are
+    // Written as they are: made by pngColourChunks(), or a source stream's own.
+    QByteArray colourChunks;
     // Some readers of a slot decode only truecolour streams: no grey, no palette.
     bool truecolourOnly = false;
 };

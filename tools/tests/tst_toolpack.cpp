@@ -142,6 +142,48 @@ private slots:
         QCOMPARE(streams, 8);
     }
 
+    void colourInformationKept_data()
+    {
+        QTest::addColumn<QByteArray>("chunks"); // after the source's header
+        QTest::addColumn<QList<QByteArray>>("types");
+        using Icns::be32;
+        const QByteArray gama = Icns::pngChunk("gAMA", be32(45455));
+        const QByteArray chrm = Icns::pngChunk("cHRM",
+            be32(31270) + be32(32900) + be32(64000) + be32(33000) + be32(30000) + be32(60000)
+                + be32(15000) + be32(6000));
+        QTest::newRow("none") << QByteArray() << QList<QByteArray>();
+        QTest::newRow("sRGB") << QByteArray("\0\0\0\x01sRGB\0\xae\xce\x1c\xe9", 13)
+                              << QList<QByteArray> { "sRGB" };
+        QTest::newRow("gamma and primaries") << gama + chrm << QList<QByteArray> { "gAMA", "cHRM" };
+    }
+
+    // Every PNG slot, whether the source's stream fills it or it is made anew from the
+    // source scaled down, says what its colours mean in the source's own chunks: no
+    // slot gets a profile that Qt would make up for gAMA and cHRM.
+    void colourInformationKept()
+    {
+        QFETCH(QByteArray, chunks);
+        QFETCH(QList<QByteArray>, types);
+        const QByteArray source = pngBytes(allAlphas(256, 7));
+        const QString in = dir.filePath("colours.png");
+        QVERIFY(writeFile(in, source.left(33) + chunks + source.mid(33)));
+        const QString out = dir.filePath("colours.icns");
+        EXPECT_EXIT(vorlix({ "pack", "--force", "-o", out, in }), 0);
+        const QMap<QByteArray, QByteArray> blocks = blocksOf(readFile(out));
+        int streams = 0;
+        for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+            if (!it.value().startsWith("\x89PNG"))
+                continue;
+            ++streams;
+            QList<QByteArray> colourTypes;
+            for (const QByteArray &type : chunkTypes(it.value()))
+                if (type == "iCCP" || type == "sRGB" || type == "gAMA" || type == "cHRM")
+                    colourTypes << type;
+            QCOMPARE(colourTypes, types);
+        }
+        QCOMPARE(streams, 5); // ic11, ic12, ic07, ic13 and ic08
+    }
+
     void payloadReuse_data()
     {
         QTest::addColumn<QByteArray>("source"); // a 128 pixel PNG file
