@@ -126,6 +126,11 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION graphics)
 # from the same build.
 set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS
     "${VORLIX_PLUGIN_PACKAGE} (= ${PROJECT_VERSION}-${VORLIX_PACKAGE_RELEASE})")
+# pack draws SVG sources through Qt's SVG image plugin, which the tool loads only for
+# them and does not link. Every other command, the thumbnails above all, works
+# without it, and pack says which package to install where it is missing: a
+# recommendation, which apt installs by default, not a dependency.
+set(CPACK_DEBIAN_TOOL_PACKAGE_RECOMMENDS "libqt${QT_MAJOR_VERSION}svg${QT_MAJOR_VERSION}")
 set(CPACK_DEBIAN_TOOL_DESCRIPTION
 "command-line tool for Apple icon files (ICNS)
 vorlix shows what Qt programs get from an Apple Icon Image file (.icns),

@@ -17,7 +17,8 @@ vorlix_install_missing() {
 }
 
 # libdeflate computes the PNG checksums (zlib does without it, and inflates PNG text).
-# Qt SVG lets vorlix pack draw SVG pictures (the tool alone links it).
+# vorlix pack draws SVG pictures through Qt's SVG image plugin (libqt5svg5, libqt6svg6,
+# which the -dev packages bring); its tests draw the renders they expect with Qt SVG.
 VORLIX_BUILD_PACKAGES=(qtbase5-dev qtbase5-dev-tools qt6-base-dev qt6-base-dev-tools libopenjp2-7-dev
     libdeflate-dev zlib1g-dev pkg-config cmake g++ make libqt5svg5-dev qt6-svg-dev)
 # The KDE thumbnailer builds against KIO's development files; its test runs a real

@@ -70,7 +70,11 @@ duplicates=$(sort "$work"/*.files | uniq -d)
 depends() { dpkg-deb -f "${deb[$1]}" Depends; }
 [[ "$(depends 5)" == *libqt5gui5* && "$(depends 5)" != *libqt6* ]] || fail "Qt 5 plugin depends: $(depends 5)"
 [[ "$(depends 6)" == *libqt6gui6* && "$(depends 6)" != *libqt5* ]] || fail "Qt 6 plugin depends: $(depends 6)"
-[[ "$(depends tool)" == *"qt6-image-formats-plugin-vorlix (= $version)"* ]] || fail "tool depends: $(depends tool)"
+[[ "$(depends tool)" == *"qt6-image-formats-plugin-vorlix (= $version)"* && "$(depends tool)" != *svg* ]] ||
+    fail "tool depends: $(depends tool)"
+# Qt's SVG image plugin, for pack's SVG sources, only recommended: the tool links no Qt SVG.
+[ "$(dpkg-deb -f "${deb[tool]}" Recommends)" = libqt6svg6 ] ||
+    fail "tool recommends: $(dpkg-deb -f "${deb[tool]}" Recommends)"
 [[ "$(depends kio)" == *"qt5-image-formats-plugin-vorlix (= $version)"* && "$(depends kio)" == *libkf5kiogui5* &&
     "$(depends kio)" != *libqt6* ]] || fail "KDE thumbnailer depends: $(depends kio)"
 

@@ -5,14 +5,12 @@
 
 #include "console.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
-
-#ifdef VORLIX_HAVE_QT_SVG
+#include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
-#endif
+#include <QXmlStreamReader>
 
 #include <zlib.h>
 
@@ -65,9 +63,9 @@ bool gunzip(const QByteArray &packed, QByteArray *document, QString *why)
     return good;
 }
 
-// Checks the document as XML before Qt SVG sees it: Qt SVG's own message for a
-// broken file names no reason a user can act on, and it draws text with fonts, which
-// a program without a display (as the tool is) cannot load.
+// Checks the document as XML before Qt's SVG plugin sees it: Qt SVG's own message
+// for a broken file names no reason a user can act on, and it draws text with fonts,
+// which a program without a display (as the tool is) cannot load.
 bool checkDocument(const QByteArray &document, QString *why)
 {
     QXmlStreamReader xml(document);
@@ -104,6 +102,25 @@ bool checkDocument(const QByteArray &document, QString *why)
     return true;
 }
 
+// A reader of the document through Qt's SVG image plugin alone: the tool links no Qt
+// SVG, so that no other command pays for loading it (and, under Qt 5, Qt Widgets with
+// it); the plugin is loaded only here, for pack's vector sources. The document is
+// inflated already, so it is always read as "svg".
+struct SvgReader
+{
+    explicit SvgReader(const QByteArray &document)
+    {
+        buffer.setData(document);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setFormat("svg");
+        // Only the SVG plugin: no other plugin is asked to guess at the bytes.
+        reader.setAutoDetectImageFormat(false);
+    }
+    QBuffer buffer;
+    QImageReader reader;
+};
+
 } // namespace
 
 bool isSvgFile(const QString &path)
@@ -128,21 +145,24 @@ bool readSvgSource(const QString &path, SvgSource *source, QString *why)
     QByteArray document = bytes;
     if ((isGzip(bytes) && !gunzip(bytes, &document, why)) || !checkDocument(document, why))
         return false;
-#ifndef VORLIX_HAVE_QT_SVG
-    Q_UNUSED(source)
-    *why = QStringLiteral("this vorlix is built without Qt SVG, and draws no SVG pictures");
-    return false;
-#else
     // What Qt SVG warns of while reading (features it does not draw) is said once,
     // for the file; the renders for each slot are quiet.
     const Console::FileScope scope(path);
-    const QSvgRenderer renderer(document);
-    if (!renderer.isValid()) {
+    SvgReader svg(document);
+    // The plugin's size is the document's width and height, else its viewBox's; it is
+    // invalid where the plugin cannot read the document, or is not there at all.
+    const QSize size = svg.reader.size();
+    if (svg.reader.error() == QImageReader::UnsupportedFormatError) {
+        *why = QStringLiteral("Qt's SVG image plugin is not installed (Debian: %1), so pack "
+                              "draws no SVG pictures")
+                   .arg(QLatin1String(QT_VERSION_MAJOR == 5 ? "libqt5svg5" : "libqt6svg6"));
+        return false;
+    }
+    if (!size.isValid()) {
         *why = QStringLiteral("Qt SVG cannot read it");
         return false;
     }
-    const QSizeF size = renderer.viewBoxF().size();
-    if (!(size.width() > 0 && size.height() > 0)) {
+    if (size.isEmpty()) {
         *why = QStringLiteral("has no size: neither width and height nor a viewBox");
         return false;
     }
@@ -150,28 +170,32 @@ bool readSvgSource(const QString &path, SvgSource *source, QString *why)
     source->document = document;
     source->size = size;
     return true;
-#endif
 }
 
 QImage renderSvg(const SvgSource &source, int side)
 {
-#ifndef VORLIX_HAVE_QT_SVG
-    Q_UNUSED(source)
-    Q_UNUSED(side)
-    return QImage();
-#else
     const Console::Silence quiet;
-    QSvgRenderer renderer(source.document);
-    // Drawn on premultiplied pixels, as QPainter blends them.
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const qreal scale = side / qMax(source.size.width(), source.size.height());
-    QRectF bounds(QPointF(0, 0), source.size * scale);
-    bounds.moveCenter(QPointF(side / 2.0, side / 2.0));
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    renderer.render(&painter, bounds);
-    painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
-#endif
+    // The plugin draws the document to fill exactly the size asked, antialiased, on
+    // transparent premultiplied pixels; an oblong drawing is drawn at its own
+    // proportions and centred on the square.
+    const qreal scale = side / qreal(qMax(source.size.width(), source.size.height()));
+    const QSize fitted
+        = QSize(qRound(source.size.width() * scale), qRound(source.size.height() * scale))
+              .expandedTo(QSize(1, 1));
+    SvgReader svg(source.document);
+    svg.reader.setScaledSize(fitted);
+    QImage drawn = svg.reader.read();
+    if (drawn.isNull())
+        return drawn;
+    drawn = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (fitted != QSize(side, side)) {
+        QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        QPainter painter(&square);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage((side - fitted.width()) / 2, (side - fitted.height()) / 2, drawn);
+        painter.end();
+        drawn = square;
+    }
+    return drawn.convertToFormat(QImage::Format_ARGB32);
 }
