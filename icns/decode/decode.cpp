@@ -166,11 +166,6 @@ QImage decodeCompressed(QIODevice *dev, const IconEntry &entry, const PictureChe
 
 } // namespace
 
-bool readPicture(QIODevice *dev, const IconIndex &index, int n, QImage *image)
-{
-    return readPicture(dev, index, n, image, QSize());
-}
-
 bool readPicture(
     QIODevice *dev, const IconIndex &index, int n, QImage *image, const QSize &scaledTo)
 {

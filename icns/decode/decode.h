@@ -16,12 +16,11 @@ class QIODevice;
 // when there is no such picture or the device cannot get to its payload; otherwise
 // *image is the result, null (with the warning that says why) when it cannot be
 // made. The device is left after the bytes the decoder took.
-bool readPicture(QIODevice *device, const IconIndex &index, int n, QImage *image);
-
-// The same for a caller that scales the picture to scaledTo: a JPEG 2000 picture of
-// four times that size or more comes scaled to it already, decoded at a lower
+//
+// A caller that scales the picture to a size says so in scaledTo: a JPEG 2000 picture
+// of four times that size or more then comes scaled to it already, decoded at a lower
 // resolution of its stream (decodeJpeg2000ForSize); any other picture comes whole.
-bool readPicture(
-    QIODevice *device, const IconIndex &index, int n, QImage *image, const QSize &scaledTo);
+bool readPicture(QIODevice *device, const IconIndex &index, int n, QImage *image,
+    const QSize &scaledTo = QSize());
 
 #endif

@@ -10,12 +10,13 @@
 #include <QBuffer>
 #include <QImage>
 
-bool readPicture(QIODevice *device, const IconIndex &index, int n, QImage *image);
+bool readPicture(
+    QIODevice *device, const IconIndex &index, int n, QImage *image, const QSize &scaledTo);
 
 int main()
 {
     QBuffer buffer;
     IconIndex index;
     QImage image;
-    return readPicture(&buffer, index, 0, &image) ? 0 : 1;
+    return readPicture(&buffer, index, 0, &image, QSize()) ? 0 : 1;
 }
