@@ -45,16 +45,6 @@ bool darkAppearance()
         < palette.color(QPalette::WindowText).lightness();
 }
 
-// A picture of `picture` size drawn for a request of `wanted`: scaled down to fit,
-// its aspect kept, never up; Qt's engine draws its pixmaps so.
-QSize fitted(const QSize &picture, const QSize &wanted)
-{
-    if (picture.width() <= wanted.width() && picture.height() <= wanted.height())
-        return picture;
-    const QSize size = picture.scaled(wanted, Qt::KeepAspectRatio);
-    return QSize(qMax(1, size.width()), qMax(1, size.height()));
-}
-
 // The pixmap of `mode` that Qt's own engine makes from a normal one.
 QPixmap generated(const QPixmap &normal, QIcon::Mode mode, QIcon::State state)
 {
@@ -167,25 +157,18 @@ void IcnsIconEngine::learnSizes(QIODevice *device)
             m_sizes[i] = pictureSize(device, m_index, i).toSize();
 }
 
-// The picker over the pictures of one look: they are handed to it as if they lay at
-// the top level, where it looks.
-int IcnsIconEngine::pick(QIODevice *device, Look look, const QSize &wanted) const
+// The picker over the pictures of one look, with the sizes learnt: they are handed
+// to it as if they lay at the top level, where it looks, and the others have no size.
+int IcnsIconEngine::pick(Look look, const QSize &wanted) const
 {
-    IconIndex pictures = m_index;
-    pictures.icons.clear();
-    QVector<int> numbers;
-    for (int i = 0; i < m_index.icons.size(); ++i) {
-        if (lookOf(i) != look || m_failed.contains(i))
-            continue;
-        IconEntry entry = m_index.icons.at(i);
-        entry.variant = 0;
-        pictures.icons.append(entry);
-        numbers.append(i);
+    QVector<IconEntry> pictures = m_index.icons;
+    QVector<QSize> sizes = m_sizes;
+    for (int i = 0; i < pictures.size(); ++i) {
+        if (lookOf(i) != look || m_failed.contains(i) || pictures.at(i).cutShort)
+            sizes[i] = QSize();
+        pictures[i].variant = 0;
     }
-    if (pictures.icons.isEmpty())
-        return -1;
-    const int n = bestPicture(device, pictures, wanted);
-    return n < 0 ? -1 : numbers.at(n);
+    return pickPicture(pictures, sizes, wanted);
 }
 
 bool IcnsIconEngine::reaches(int picture, const QSize &wanted) const
@@ -197,24 +180,24 @@ bool IcnsIconEngine::reaches(int picture, const QSize &wanted) const
 // The picture for a request: the plain one by default; the dark family's under a dark
 // palette, and the selected rendition's for a selected icon, where they have one at
 // least as large as the request or the plain pictures have none either.
-int IcnsIconEngine::choose(QIODevice *device, QIcon::Mode mode, const QSize &wanted) const
+int IcnsIconEngine::choose(QIcon::Mode mode, const QSize &wanted) const
 {
     const auto better = [&](int own, int fallback) {
         return own >= 0 && (fallback < 0 || reaches(own, wanted) || !reaches(fallback, wanted))
             ? own
             : fallback;
     };
-    int n = pick(device, Look::Plain, wanted);
+    int n = pick(Look::Plain, wanted);
     if (darkAppearance() && hasLook(Look::Dark))
-        n = better(pick(device, Look::Dark, wanted), n);
+        n = better(pick(Look::Dark, wanted), n);
     if (mode == QIcon::Selected && hasLook(Look::Selected))
-        n = better(pick(device, Look::Selected, wanted), n);
+        n = better(pick(Look::Selected, wanted), n);
     return n;
 }
 
 QSize IcnsIconEngine::drawnSize(int picture, const QSize &wanted) const
 {
-    return fitted(m_sizes.value(picture), wanted);
+    return fittedSize(m_sizes.value(picture), wanted);
 }
 
 // Picture n at `size`, read through the image plugin, which scales it down as it
@@ -315,12 +298,12 @@ QSize IcnsIconEngine::actualSize(const QSize &size, QIcon::Mode mode, QIcon::Sta
         return size;
     QFile file;
     if (openFile(&file)) {
-        const int n = choose(&file, mode, size);
+        const int n = choose(mode, size);
         if (n >= 0)
             return drawnSize(n, size);
     }
     const Added *added = nearestAdded(size, mode, state);
-    return added ? fitted(added->pixmap.size(), size) : QSize();
+    return added ? fittedSize(added->pixmap.size(), size) : QSize();
 }
 
 QPixmap IcnsIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)
@@ -336,7 +319,7 @@ QPixmap IcnsIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State
     QFile file;
     if (openFile(&file)) {
         // A picture that the plugin cannot read is passed over for the next best.
-        for (int n = choose(&file, mode, size); n >= 0; n = choose(&file, mode, size)) {
+        for (int n = choose(mode, size); n >= 0; n = choose(mode, size)) {
             const QPixmap pixmap = drawn(&file, n, drawnSize(n, size));
             if (pixmap.isNull())
                 continue;
@@ -348,7 +331,7 @@ QPixmap IcnsIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State
     if (!added)
         return {};
     QPixmap pixmap = added->pixmap;
-    const QSize target = fitted(pixmap.size(), size);
+    const QSize target = fittedSize(pixmap.size(), size);
     if (pixmap.size() != target)
         pixmap = pixmap.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return added->mode == mode ? pixmap : generated(pixmap, mode, state);

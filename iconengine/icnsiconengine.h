@@ -81,8 +81,8 @@ private:
     bool hasLook(Look look) const;
     bool openFile(QFile *file) const;
     void learnSizes(QIODevice *device);
-    int pick(QIODevice *device, Look look, const QSize &wanted) const;
-    int choose(QIODevice *device, QIcon::Mode mode, const QSize &wanted) const;
+    int pick(Look look, const QSize &wanted) const;
+    int choose(QIcon::Mode mode, const QSize &wanted) const;
     bool reaches(int picture, const QSize &wanted) const;
     QSize drawnSize(int picture, const QSize &wanted) const;
     QPixmap drawn(QIODevice *device, int picture, const QSize &size);

@@ -96,10 +96,15 @@ QImage scaledPicture(const QImage &picture, const QSize &size)
     return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QSize fittedSize(const QSize &picture, const QSize &box)
+{
+    if (picture.width() <= box.width() && picture.height() <= box.height())
+        return picture;
+    const QSize fitted = picture.scaled(box, Qt::KeepAspectRatio);
+    return QSize(qMax(1, fitted.width()), qMax(1, fitted.height()));
+}
+
 QSize thumbnailSize(const QSize &picture, int limit)
 {
-    if (picture.width() <= limit && picture.height() <= limit)
-        return picture;
-    const QSize fitted = picture.scaled(limit, limit, Qt::KeepAspectRatio);
-    return QSize(qMax(1, fitted.width()), qMax(1, fitted.height()));
+    return fittedSize(picture, QSize(limit, limit));
 }

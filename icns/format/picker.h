@@ -38,8 +38,11 @@ int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted);
 // gives it. A picture already of that size comes back as it is.
 QImage scaledPicture(const QImage &picture, const QSize &size);
 
-// The size of a thumbnail of a picture: within limit x limit, the picture's aspect
-// kept, and never larger than the picture itself.
+// The size a picture is shown at in a box: within it, the picture's aspect kept, and
+// never larger than the picture itself (as Qt's icon engine draws its pixmaps).
+QSize fittedSize(const QSize &picture, const QSize &box);
+
+// The size of a thumbnail of a picture: fitted into limit x limit.
 QSize thumbnailSize(const QSize &picture, int limit);
 
 #endif
