@@ -14,27 +14,50 @@
 #include "subtype.h"
 #include "warnings.h"
 
-#include <algorithm>
 #include <climits>
 
 #include <QImageReader>
 
 namespace {
 
+// Puts the device back where it stood when it was made, as the questions about a
+// picture promise, however they read.
+class KeptPosition
+{
+public:
+    explicit KeptPosition(QIODevice *device)
+        : m_device(device)
+        , m_position(device->pos())
+    { }
+    ~KeptPosition()
+    {
+        if (m_device->pos() != m_position)
+            m_device->seek(m_position);
+    }
+    KeptPosition(const KeptPosition &) = delete;
+    KeptPosition &operator=(const KeptPosition &) = delete;
+
+private:
+    QIODevice *m_device;
+    qint64 m_position;
+};
+
+// The bytes of a payload that the device holds: a length field may claim more.
+qint64 heldBytes(QIODevice *device, const IconEntry &entry)
+{
+    return qBound(qint64(0), device->size() - entry.dataOffset, qint64(entry.dataLength));
+}
+
 // The first bytes of a payload, the device left where it stood. No more is asked
 // than the device holds: a read makes room for all it is asked for, and a length
 // field may claim nearly 4 GiB.
 QByteArray payloadStart(QIODevice *device, const IconEntry &entry, qint64 count)
 {
-    const qint64 position = device->pos();
-    const qint64 size = device->size();
-    const qint64 start = qMin(entry.dataOffset, size);
-    QByteArray bytes;
-    if (device->pos() == start || device->seek(start))
-        bytes = device->read(std::min({ count, qint64(entry.dataLength), size - start }));
-    if (device->pos() != position)
-        device->seek(position);
-    return bytes;
+    const KeptPosition kept(device);
+    const qint64 start = qMin(entry.dataOffset, device->size());
+    if (device->pos() != start && !device->seek(start))
+        return QByteArray();
+    return device->read(qMin(count, heldBytes(device, entry)));
 }
 
 // A PNG stream's header: in its first bytes, or after the ancillary chunks that may
@@ -44,16 +67,9 @@ PngHeader pngHeader(QIODevice *device, const IconEntry &entry)
     const PngHeader header = parsePngHeader(payloadStart(device, entry, 29));
     if (header.isValid())
         return header;
-    const qint64 position = device->pos();
-    PngHeader found;
-    {
-        DeviceWindow stream(device, entry.dataOffset,
-            qBound(qint64(0), device->size() - entry.dataOffset, qint64(entry.dataLength)));
-        found = findPngHeader(&stream);
-    }
-    if (device->pos() != position)
-        device->seek(position);
-    return found;
+    const KeptPosition kept(device);
+    DeviceWindow stream(device, entry.dataOffset, heldBytes(device, entry));
+    return findPngHeader(&stream);
 }
 
 // A JPEG 2000 header lies after the boxes before the codestream, a colour profile
@@ -160,10 +176,8 @@ QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n)
     switch (entry.dataFormat) {
     case IconEntry::FormatPng: {
         // What Qt's PNG reader makes of the stream follows from its first chunks.
-        const qint64 position = device->pos();
+        const KeptPosition kept(device);
         format = pngImageFormat(device, qMin(entry.dataOffset, device->size()), entry.dataLength);
-        if (device->pos() != position)
-            device->seek(position);
         break;
     }
     case IconEntry::FormatJpeg2000:
@@ -172,11 +186,9 @@ QVariant pictureFormat(QIODevice *device, const IconIndex &index, int n)
         } else {
             // Without OpenJPEG, Qt's own JPEG 2000 reader (where one is installed) knows
             // what it makes of the stream.
-            const qint64 position = device->pos();
+            const KeptPosition kept(device);
             DeviceWindow window(device, qMin(entry.dataOffset, device->size()), entry.dataLength);
             format = QImageReader(&window, "jp2").imageFormat();
-            if (device->pos() != position)
-                device->seek(position);
         }
         break;
     case IconEntry::FormatArgb:
@@ -230,8 +242,8 @@ PictureCheck checkPicture(QIODevice *device, const IconIndex &index, int n)
             return check;
         }
         cutShort = cutShort
-            || jpeg2000CutShort(check.width, check.height, header.components,
-                qMin(payloadHeld, qint64(entry.dataLength)));
+            || jpeg2000CutShort(
+                check.width, check.height, header.components, heldBytes(device, entry));
         break;
     }
     case IconEntry::FormatPng: {
@@ -241,16 +253,10 @@ PictureCheck checkPicture(QIODevice *device, const IconIndex &index, int n)
         check.width = header.width;
         check.height = header.height;
         if (!cutShort && pngCutShort(check.width, check.height, 0, header.rawBytes)) {
-            const qint64 position = device->pos();
-            qint64 imageData = 0;
-            {
-                DeviceWindow stream(
-                    device, entry.dataOffset, qMin(payloadHeld, qint64(entry.dataLength)));
-                imageData = pngImageDataBytes(&stream);
-            }
-            if (device->pos() != position)
-                device->seek(position);
-            cutShort = pngCutShort(check.width, check.height, imageData, header.rawBytes);
+            const KeptPosition kept(device);
+            DeviceWindow stream(device, entry.dataOffset, heldBytes(device, entry));
+            cutShort = pngCutShort(
+                check.width, check.height, pngImageDataBytes(&stream), header.rawBytes);
         }
         break;
     }
