@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include "console.h"
+#include "family.h"
 #include "pictures.h"
 #include "thumbnailpng.h"
 
@@ -222,18 +223,6 @@ QString openError(const QString &path, const QFileDevice &file)
 }
 
 } // namespace
-
-bool writeAll(QIODevice *device, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = device->write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
 
 bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &write)
 {

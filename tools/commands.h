@@ -104,11 +104,6 @@ bool refuseToOverwrite(const QString &path, bool force);
 // device"; "not written: cannot write in FOLDER: Permission denied").
 bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &write);
 
-// Hands all of bytes to device. A file takes what it can and returns the count
-// without a reason; the write of the rest then fails with the system's, which
-// device->errorString() gives.
-bool writeAll(QIODevice *device, const QByteArray &bytes);
-
 // The bytes as a file, through saveFile().
 bool saveBytes(const QString &path, const QByteArray &bytes);
 

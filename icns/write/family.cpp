@@ -383,6 +383,18 @@ QByteArray encodeFamily(const IconFamily &family, const PngEncoderOptions &optio
     return out;
 }
 
+bool writeAll(QIODevice *device, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = device->write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 bool writeFamily(QIODevice *device, const IconFamily &family)
 {
     if (!device || !device->isWritable()) {
@@ -392,16 +404,9 @@ bool writeFamily(QIODevice *device, const IconFamily &family)
     const QByteArray bytes = encodeFamily(family);
     if (bytes.isEmpty())
         return false;
-    // A file takes what it can and returns that count without a reason; the write of
-    // the rest then fails with the system's.
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = device->write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            qCWarning(lcIcns, IcnsWarning::ShortWrite, qPrintable(device->errorString()));
-            return false;
-        }
-        done += written;
+    if (!writeAll(device, bytes)) {
+        qCWarning(lcIcns, IcnsWarning::ShortWrite, qPrintable(device->errorString()));
+        return false;
     }
     return true;
 }

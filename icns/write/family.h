@@ -97,6 +97,11 @@ QByteArray encodeFamilyPicture(
 QByteArray encodeFamily(
     const IconFamily &family, const PngEncoderOptions &png = PngEncoderOptions());
 
+// Hands all of bytes to the device. A file takes what it can and returns the count
+// without a reason; the write of the rest then fails with the system's, which
+// device->errorString() gives.
+bool writeAll(QIODevice *device, const QByteArray &bytes);
+
 // Writes encodeFamily() at the device's position; false, with a warning, when it
 // cannot be made or the device fails.
 bool writeFamily(QIODevice *device, const IconFamily &family);
