@@ -10,6 +10,7 @@
 
 #include "family.h"
 #include "handlersupport.h"
+#include "picturekinds.h"
 
 #include <QDir>
 #include <QProcess>
@@ -22,48 +23,6 @@
 #endif
 
 namespace {
-
-enum class Kind { EveryAlpha, Opaque, Grey, GreyAlpha, FewColours, FewColoursAlpha };
-
-// A picture of the kind, different at each size: ramps, noise and flat areas.
-QImage picture(Kind kind, int side)
-{
-    static const QRgb few[] = { 0xff1d4ed8, 0xfffacc15, 0xffdc2626, 0xffffffff, 0xff000000 };
-    QImage image(side, side, QImage::Format_ARGB32);
-    quint32 seed = quint32(side);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            const int noise = int(seed >> 16) & 0xff;
-            const int level = (x + y) % 7 == 0 ? noise : (x * 255 / side) ^ (y & 0x30);
-            const int alpha = (x + y * side) & 0xff;
-            const QRgb flat = few[(x * 5 / side + y * 3 / side) % 5];
-            QRgb pixel = 0;
-            switch (kind) {
-            case Kind::EveryAlpha:
-                pixel = qRgba(level, noise, y & 0xff, alpha);
-                break;
-            case Kind::Opaque:
-                pixel = qRgb(level, noise, y & 0xff);
-                break;
-            case Kind::Grey:
-                pixel = qRgb(level, level, level);
-                break;
-            case Kind::GreyAlpha:
-                pixel = qRgba(level, level, level, alpha);
-                break;
-            case Kind::FewColours:
-                pixel = flat;
-                break;
-            case Kind::FewColoursAlpha:
-                pixel = (flat & 0xffffff) | (x < side / 2 ? 0xff000000u : 0u);
-                break;
-            }
-            image.setPixel(x, y, pixel);
-        }
-    }
-    return image;
-}
 
 // A Python with Pillow: Debian's first, as another Python on the path may lack it.
 QString pythonWithPillow()
@@ -152,7 +111,7 @@ private Q_SLOTS:
         IconFamily family;
         QMap<int, QImage> bySide;
         for (const FamilySlot &slot : familySlots()) {
-            bySide.insert(slot.side, picture(kind, slot.side));
+            bySide.insert(slot.side, picture(kind, slot.side, slot.side, quint32(slot.side)));
             family.pictures.append({ slot.type, bySide.value(slot.side) });
         }
         const QByteArray file = encodeFamily(family);
