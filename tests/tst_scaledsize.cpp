@@ -300,12 +300,9 @@ private slots:
     // plugin, fitted into the size and never enlarged.
     static QImage thumbnail(QBuffer *buffer, int limit)
     {
-        IconIndex index;
-        if (!scanIcns(buffer, &index))
-            return {};
-        const int best = ::bestPicture(buffer, index, QSize(limit, limit));
+        const ThumbnailSource source = thumbnailSource(buffer, limit);
         QImageReader reader(buffer, "icns");
-        if (best < 0 || !buffer->seek(0) || !reader.jumpToImage(best))
+        if (source.picture < 0 || !buffer->seek(0) || !reader.jumpToImage(source.picture))
             return {};
         const QImage picture = reader.read();
         return scaledPicture(picture, thumbnailSize(picture.size(), limit));

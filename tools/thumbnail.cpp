@@ -65,29 +65,26 @@ QString pluginFile()
 // rule, read by the plugin's handler, and scaled down to fit as the plugin scales.
 QImage thumbnailOf(QImageIOPlugin *plugin, QFile *file, int limit, QString *error)
 {
-    IconIndex index;
-    int best = -1;
+    ThumbnailSource source;
     {
         // The plugin says what its own scan of the same bytes finds.
         const Console::Silence silence;
-        if (scanIcns(file, &index))
-            best = bestPicture(file, index, QSize(limit, limit));
+        source = thumbnailSource(file, limit);
     }
-    if (best < 0 || !file->seek(0)) {
+    if (source.picture < 0 || !file->seek(0)) {
         *error = QStringLiteral("has no picture that reads");
         return {};
     }
     const std::unique_ptr<QImageIOHandler> handler(plugin->create(file, "icns"));
     QImage picture;
-    if (!handler->jumpToImage(best)) {
+    if (!handler->jumpToImage(source.picture)) {
         *error = QStringLiteral("unable to read image data");
         return {};
     }
     // Told the size, the plugin decodes a large JPEG 2000 picture at a lower
     // resolution; every other picture it scales as below.
-    const QSize size = handler->option(QImageIOHandler::Size).toSize();
-    if (size.isValid() && handler->supportsOption(QImageIOHandler::ScaledSize))
-        handler->setOption(QImageIOHandler::ScaledSize, thumbnailSize(size, limit));
+    if (source.size.isValid() && handler->supportsOption(QImageIOHandler::ScaledSize))
+        handler->setOption(QImageIOHandler::ScaledSize, source.size);
     if (!handler->read(&picture) || picture.isNull()) {
         *error = QStringLiteral("unable to read image data");
         return {};

@@ -84,6 +84,18 @@ int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted)
     }
 }
 
+ThumbnailSource thumbnailSource(QIODevice *device, int limit)
+{
+    ThumbnailSource source;
+    IconIndex index;
+    if (limit <= 0 || !scanIcns(device, &index))
+        return source;
+    source.picture = bestPicture(device, index, QSize(limit, limit));
+    if (source.picture >= 0)
+        source.size = thumbnailSize(pictureSize(device, index, source.picture).toSize(), limit);
+    return source;
+}
+
 QImage scaledPicture(const QImage &picture, const QSize &size)
 {
     if (picture.isNull() || picture.size() == size)

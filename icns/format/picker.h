@@ -38,6 +38,19 @@ int bestPicture(QIODevice *device, const IconIndex &index, const QSize &wanted);
 // gives it. A picture already of that size comes back as it is.
 QImage scaledPicture(const QImage &picture, const QSize &size);
 
+// What a thumbnail of at most limit x limit pixels is made from: the picture of the
+// file on the device that bestPicture() chooses for that size, and the size to read it
+// at (QImageReader::setScaledSize(), the handler's ScaledSize), at which the plugin
+// decodes a large JPEG 2000 picture at a lower resolution. picture is -1 where the
+// device holds no picture that reads; size is invalid where the picture's size is not
+// known before decoding. The device is left where the scan left it.
+struct ThumbnailSource
+{
+    int picture = -1;
+    QSize size;
+};
+ThumbnailSource thumbnailSource(QIODevice *device, int limit);
+
 // The size a picture is shown at in a box: within it, the picture's aspect kept, and
 // never larger than the picture itself (as Qt's icon engine draws its pixmaps).
 QSize fittedSize(const QSize &picture, const QSize &box);

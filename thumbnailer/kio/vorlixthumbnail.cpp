@@ -40,19 +40,16 @@ private:
     {
         if (limit <= 0 || file->peek(4) != "icns")
             return {};
-        IconIndex index;
-        if (!scanIcns(file, &index))
-            return {};
-        const int best = bestPicture(file, index, QSize(limit, limit));
-        if (best < 0 || !file->seek(0))
+        const ThumbnailSource source = thumbnailSource(file, limit);
+        if (source.picture < 0 || !file->seek(0))
             return {};
         QImageReader reader(file, "icns");
-        if (!reader.jumpToImage(best))
+        if (!reader.jumpToImage(source.picture))
             return {};
         // Told the size, the plugin decodes a large JPEG 2000 picture at a lower
         // resolution; every other picture it scales as below.
-        if (reader.size().isValid())
-            reader.setScaledSize(thumbnailSize(reader.size(), limit));
+        if (source.size.isValid())
+            reader.setScaledSize(source.size);
         const QImage picture = reader.read();
         return scaledPicture(picture, thumbnailSize(picture.size(), limit));
     }

@@ -63,13 +63,13 @@ Preview preview(const QString &path, int side,
 QImage expectedThumbnail(const QString &path, int side)
 {
     QFile file(path);
-    IconIndex index;
-    if (!file.open(QIODevice::ReadOnly) || !scanIcns(&file, &index))
+    if (!file.open(QIODevice::ReadOnly))
         return {};
+    const ThumbnailSource source = thumbnailSource(&file, side);
     QImageReader reader(path, "icns");
-    if (!reader.jumpToImage(bestPicture(&file, index, QSize(side, side))))
+    if (!reader.jumpToImage(source.picture))
         return {};
-    reader.setScaledSize(thumbnailSize(reader.size(), side));
+    reader.setScaledSize(source.size);
     const QImage picture = reader.read();
     return scaledPicture(picture, thumbnailSize(picture.size(), side))
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
