@@ -18,13 +18,14 @@ folder). Pillow and png2icons are run as black boxes: only their public entry po
 import os
 import random
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 from PIL import Image, ImageDraw
+
+from icnsslots import png_slots
 
 
 def logo():
@@ -58,20 +59,10 @@ def photo():
     return image
 
 
-def png_slots(path):
+def png_slots_of(path):
     """The PNG payloads of an ICNS file, by type code."""
-    data = open(path, 'rb').read()
-    slots = {}
-    position = 8
-    while position + 8 <= len(data):
-        code, length = struct.unpack('>4sI', data[position:position + 8])
-        if length < 8:
-            break
-        payload = data[position + 8:position + length]
-        if payload.startswith(b'\x89PNG'):
-            slots[code.decode('latin-1')] = len(payload)
-        position += length
-    return slots
+    with open(path, 'rb') as f:
+        return png_slots(f.read())
 
 
 def timed(command, one_core):
@@ -123,10 +114,10 @@ def main():
         for _ in range(rounds):
             for writer, command in writers.items():
                 times[writer].append(timed(command, one_core))
-        pillow = png_slots(os.path.join(work, name + '-p.icns'))
+        pillow = png_slots_of(os.path.join(work, name + '-p.icns'))
         outputs = {'vorlix pack': '-v', 'vorlix pack --smallest': '-s', 'Pillow': '-p', 'png2icons': '-n'}
         for writer in writers:
-            slots = png_slots(os.path.join(work, name + outputs[writer] + '.icns'))
+            slots = png_slots_of(os.path.join(work, name + outputs[writer] + '.icns'))
             common = [t for t in slots if t in pillow]
             own = sum(slots[t] for t in common)
             theirs = sum(pillow[t] for t in common)

@@ -10,24 +10,11 @@ re-packed total. Prints one line per file that has PNG slots, then the totals.
     bench/repack_corpus.py VORLIX_TOOL [CORPUS_DIR] [--baseline OLD_VORLIX_TOOL]"""
 
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 
-
-def png_slots(data):
-    slots = {}
-    position = 8
-    while position + 8 <= len(data):
-        code, length = struct.unpack('>4sI', data[position:position + 8])
-        if length < 8:
-            break
-        payload = data[position + 8:position + length]
-        if payload.startswith(b'\x89PNG'):
-            slots[code.decode('latin-1')] = len(payload)
-        position += length
-    return slots
+from icnsslots import png_slots
 
 
 def packed(tool, source, out):
