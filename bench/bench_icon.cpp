@@ -64,18 +64,29 @@ qint64 bytesOf(const QSize &size)
     return qint64(size.width()) * size.height() * 4;
 }
 
+// The third contender is the least any lazy engine must do: reading the one picture
+// drawn. Qt's engine over that read is the most a lazy engine can gain on this file.
 void sideBySide(const QString &path, const QString &qtCopy, const char *name, int extent)
 {
+    QSize size;
+    const int n = chosenPicture(path, extent, &size);
     QVector<Contender> contenders = {
         { "icon engine", [] { QPixmapCache::clear(); }, [&] { QIcon(path).pixmap(extent); } },
         { "Qt's engine over the image plugin", [] { QPixmapCache::clear(); },
             [&] { QIcon(qtCopy).pixmap(extent); } },
+        { "reading the picture drawn alone", nullptr,
+            [&] {
+                QImageReader reader(path, "icns");
+                reader.jumpToImage(n);
+                reader.read();
+            } },
     };
     runSideBySide(contenders, 15, 3);
     const QByteArray title = QByteArray(name) + ", pixmap(" + QByteArray::number(extent) + ")";
     printContenders(title.constData(), contenders);
-    std::printf("  the engine %.1f x faster\n",
-        medianMicroseconds(contenders.at(1)) / medianMicroseconds(contenders.at(0)));
+    std::printf("  the engine %.1f x faster; reading only the picture drawn: at most %.1f x\n",
+        medianMicroseconds(contenders.at(1)) / medianMicroseconds(contenders.at(0)),
+        medianMicroseconds(contenders.at(1)) / medianMicroseconds(contenders.at(2)));
 }
 
 // The pictures an icon draws: the one read, and the pixmap scaled from it where it
@@ -83,7 +94,8 @@ void sideBySide(const QString &path, const QString &qtCopy, const char *name, in
 void memoryOfOneIcon(const QString &path, const char *name, int extent)
 {
     QSize picture;
-    if (chosenPicture(path, extent, &picture) < 0)
+    const int n = chosenPicture(path, extent, &picture);
+    if (n < 0)
         return;
     size_t peak = 0;
     QSize drawn;
@@ -93,9 +105,19 @@ void memoryOfOneIcon(const QString &path, const char *name, int extent)
         drawn = icon.pixmap(extent).size();
         peak = meter.peak();
     }
+    size_t readPeak = 0;
+    {
+        AllocationMeter meter;
+        QImageReader reader(path, "icns");
+        reader.jumpToImage(n);
+        const QImage image = reader.read();
+        readPeak = meter.peak();
+    }
     const qint64 pictures = bytesOf(picture) + (drawn != picture ? bytesOf(drawn) : 0);
-    std::printf("  %-38s pixmap(%d): peak %zu bytes = the pictures drawn (%lld) + %.1f KiB\n", name,
-        extent, peak, pictures, (qint64(peak) - pictures) / 1024.0);
+    std::printf("  %-38s pixmap(%d): peak %zu bytes = the pictures drawn (%lld) + %.1f KiB;"
+                " reading the picture alone: + %.1f KiB\n",
+        name, extent, peak, pictures, (qint64(peak) - pictures) / 1024.0,
+        (qint64(readPeak) - bytesOf(picture)) / 1024.0);
 }
 
 void onePictureOfTen(const char *name, int extent)
