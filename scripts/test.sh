@@ -57,14 +57,14 @@ if $all; then
             run_suite "build-asan-qt$qt" -DQT_MAJOR_VERSION=$qt -DVORLIX_SANITIZE=address,undefined \
             -DVORLIX_BUILD_BENCHMARKS=OFF
 
-        echo "== concurrent readers under ThreadSanitizer, Qt $qt"
+        echo "== concurrent readers and the encoder's threads under ThreadSanitizer, Qt $qt"
         # Qt itself is not instrumented; tests/tsan.supp lists, with reasons, the
         # hand-overs that happen entirely inside Qt.
         cmake -S . -B "build-tsan-qt$qt" -DCMAKE_BUILD_TYPE=Release -DQT_MAJOR_VERSION=$qt \
             -DVORLIX_SANITIZE=thread -DVORLIX_BUILD_BENCHMARKS=OFF >/dev/null
-        cmake --build "build-tsan-qt$qt" -j "$jobs" --target vorlix tst_threads
+        cmake --build "build-tsan-qt$qt" -j "$jobs" --target vorlix tst_threads tst_pngencoder
         TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" \
-            ctest --test-dir "build-tsan-qt$qt" --output-on-failure -R '^tst_threads$'
+            ctest --test-dir "build-tsan-qt$qt" --output-on-failure -R '^tst_(threads|pngencoder)$'
     done
 
     echo "== fuzzing, bounded (Qt 5)"
