@@ -12,8 +12,8 @@
 
 namespace {
 
-// Rows converted at a time: enough for long runs through zlib, few enough that no
-// second copy of a large picture is made.
+// Rows converted at a time: enough for long stored blocks, few enough that no second
+// copy of a large picture is made.
 const int stripRows = 32;
 
 void appendBigEndian(QByteArray *png, quint32 value)
@@ -40,7 +40,7 @@ QByteArray thumbnailPng(const QImage &image)
     const int height = image.height();
     const int rowBytes = width * (alpha ? 4 : 3);
     z_stream stream = {};
-    if (image.isNull() || deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
+    if (image.isNull() || deflateInit(&stream, Z_NO_COMPRESSION) != Z_OK)
         return QByteArray();
     // The whole stream fits the bound, so that deflate never runs out of room.
     const uLong bound = deflateBound(&stream, uLong(rowBytes + 1) * uLong(height));
@@ -59,8 +59,8 @@ QByteArray thumbnailPng(const QImage &image)
     png.append(char(8)).append(char(alpha ? 6 : 2)).append(3, '\0');
     appendCheck(&png, start);
 
-    // The pixel data is deflated straight into the chunk; what resize() adds is left
-    // as it is, so that the bound's pages that deflate never reaches stay unused.
+    // The stored blocks go straight into the chunk, which resize() leaves as it is:
+    // deflate writes every byte of it.
     const int lengthAt = int(png.size());
     png.append(4, '\0').append("IDAT", 4);
     png.resize(lengthAt + 8 + int(bound));
