@@ -27,6 +27,23 @@ const QVector<Command> &commands()
     return list;
 }
 
+QString toolPluginRoot()
+{
+    // The tool's own folder, from the link the system keeps to the running program, as
+    // QCoreApplication finds it on Linux.
+    const QDir toolDir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    const QString candidates[] = {
+        toolDir.absoluteFilePath(QStringLiteral("../plugins")),
+        toolDir.absoluteFilePath(QStringLiteral("../" VORLIX_PLUGIN_INSTALL_DIR "/..")),
+    };
+    for (const QString &candidate : candidates) {
+        const QString root = QDir::cleanPath(candidate);
+        if (QFileInfo::exists(root + QStringLiteral("/imageformats/" VORLIX_PLUGIN_FILE_NAME)))
+            return root;
+    }
+    return QString();
+}
+
 QString counted(qsizetype count, const char *noun)
 {
     return QStringLiteral("%1 %2%3").arg(count).arg(

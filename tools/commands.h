@@ -27,6 +27,9 @@ struct Command
     // Whether the command finds and loads the plugin itself (and says when it is
     // missing), rather than through Qt's image reader.
     bool loadsPlugin = false;
+    // Whether the command runs without a QCoreApplication, which it has no use for: a
+    // thumbnail process, started once for each file, spares setting one up.
+    bool withoutApplication = false;
 };
 
 // All commands, in the order the tool's help lists them.
@@ -42,6 +45,12 @@ extern const Command iconsetCommand;
 extern const Command thumbnailCommand;
 
 // What the commands share: parsing, messages, and care not to overwrite files.
+
+// The root of the tool's own plugin folders (the one that holds imageformats/ with
+// the plugin): run from the build, <build>/plugins beside the tool's folder; installed
+// under a prefix, that prefix's Qt plugin folder. Empty when neither holds the plugin.
+// Found without an application and without Qt's plugin path.
+QString toolPluginRoot();
 
 // Parses the command's arguments into parser. Returns -1 when the command is to run,
 // otherwise the exit status: Success after --help, WrongUsage after an error.

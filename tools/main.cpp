@@ -8,9 +8,9 @@
 #include "console.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QImageReader>
+
+#include <clocale>
 
 namespace {
 
@@ -58,23 +58,13 @@ int usageError(const QString &text)
     return WrongUsage;
 }
 
-// Run from the build, the plugin lies in <build>/plugins beside the tool's folder;
-// installed under a prefix, in that prefix's Qt plugin folder. Either goes first on
-// Qt's plugin path; Qt's own folders and QT_PLUGIN_PATH stay searched after it.
+// The tool's own plugin goes first on Qt's plugin path; Qt's own folders and
+// QT_PLUGIN_PATH stay searched after it.
 void usePlugin()
 {
-    const QDir toolDir(QCoreApplication::applicationDirPath());
-    const QStringList candidates {
-        toolDir.absoluteFilePath(QStringLiteral("../plugins")),
-        toolDir.absoluteFilePath(QStringLiteral("../" VORLIX_PLUGIN_INSTALL_DIR "/..")),
-    };
-    for (const QString &candidate : candidates) {
-        const QString root = QDir::cleanPath(candidate);
-        if (QFileInfo::exists(root + QStringLiteral("/imageformats/" VORLIX_PLUGIN_FILE_NAME))) {
-            QCoreApplication::addLibraryPath(root);
-            return;
-        }
-    }
+    const QString root = toolPluginRoot();
+    if (!root.isEmpty())
+        QCoreApplication::addLibraryPath(root);
 }
 
 void warnWithoutPlugin()
@@ -86,18 +76,36 @@ void warnWithoutPlugin()
                        .arg(QCoreApplication::libraryPaths().join(QStringLiteral(", "))));
 }
 
+// The commands that read through Qt's image reader find the plugins on the library
+// paths of an application.
+int runWithApplication(int &argc, char **argv, const Command &command, const QStringList &arguments)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vorlix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORLIX_VERSION));
+    usePlugin();
+    if (!command.loadsPlugin && !arguments.contains(QLatin1String("-h"))
+        && !arguments.contains(QLatin1String("--help")))
+        warnWithoutPlugin();
+    return command.run(arguments);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Before the application, so that it is gone only after the application is.
     const Console::MessageScope messages;
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vorlix"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VORLIX_VERSION));
-    usePlugin();
+    // The system's locale, as a QCoreApplication sets it, before anything is converted:
+    // the character set of file names and the language of the system's error messages.
+    // The other categories, each a file to load, are of no use to the tool; the
+    // application, made only for the commands that need one (below), sets them all.
+    setlocale(LC_CTYPE, "");
+    setlocale(LC_MESSAGES, "");
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
 
-    QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
         return usageError(QStringLiteral("no command given"));
     const QString first = arguments.takeFirst();
@@ -129,8 +137,7 @@ int main(int argc, char **argv)
         return usageError(QStringLiteral("unknown option '%1'").arg(first));
     if (!c)
         return usageError(QStringLiteral("no such command: %1").arg(first));
-    if (!c->loadsPlugin && !arguments.contains(QLatin1String("-h"))
-        && !arguments.contains(QLatin1String("--help")))
-        warnWithoutPlugin();
-    return c->run(arguments);
+    if (c->withoutApplication)
+        return c->run(arguments);
+    return runWithApplication(argc, argv, *c, arguments);
 }

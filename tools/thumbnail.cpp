@@ -3,12 +3,13 @@
 
 // vorlix thumbnail: a thumbnail of an icon as the desktops' file managers ask for
 // one (vorlix.thumbnailer). A file manager starts it once per file, so it starts as
-// little as it needs: it loads the plugin itself, from where the tool finds it, and
-// reads the picture through the handler the plugin makes, without Qt's image reader
-// loading every plugin of Qt's image formats folder to list their formats, and writes
-// the thumbnail in the quick PNG form of thumbnailPng(), not through Qt's writer. The
-// picture is chosen by the format library's rule, which the plugin and the KDE
-// thumbnailer follow too; the tool only keeps it from growing.
+// little as it needs: it runs without a QCoreApplication, loads the plugin itself,
+// from where the tool finds it, and reads the picture through the handler the plugin
+// makes, without Qt's image reader loading every plugin of Qt's image formats folder
+// to list their formats, and writes the thumbnail in the quick PNG form of
+// thumbnailPng(), not through Qt's writer. The picture is chosen by the format
+// library's rule, which the plugin and the KDE thumbnailer follow too; the tool only
+// keeps it from growing.
 
 #include "commands.h"
 
@@ -48,13 +49,17 @@ const char thumbnailHelp[]
       "\n"
       "Exit status: 0 when OUT was written, 1 otherwise, 2 for wrong usage.";
 
-// The plugin file as the tool finds it: in the first folder of Qt's plugin path
-// (the tool's own plugin first, then QT_PLUGIN_PATH and Qt's folder) that has it.
+// The plugin file as the tool finds it: in its own plugin folder, else in the first
+// folder of Qt's plugin path (QT_PLUGIN_PATH, then Qt's folder) that has it. Qt's
+// path, which looks for Qt's configuration, is looked at only when it is needed.
 QString pluginFile()
 {
+    const QString name = QStringLiteral("imageformats/" VORLIX_PLUGIN_FILE_NAME);
+    const QString own = toolPluginRoot();
+    if (!own.isEmpty())
+        return QDir(own).filePath(name);
     for (const QString &root : QCoreApplication::libraryPaths()) {
-        const QString path
-            = QDir(root).filePath(QStringLiteral("imageformats/" VORLIX_PLUGIN_FILE_NAME));
+        const QString path = QDir(root).filePath(name);
         if (QFileInfo::exists(path))
             return path;
     }
@@ -147,4 +152,4 @@ int thumbnail(const QStringList &arguments)
 } // namespace
 
 const Command thumbnailCommand
-    = { "thumbnail", "make a thumbnail for a file manager", thumbnailHelp, thumbnail, true };
+    = { "thumbnail", "make a thumbnail for a file manager", thumbnailHelp, thumbnail, true, true };

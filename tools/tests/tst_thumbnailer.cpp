@@ -191,6 +191,23 @@ private slots:
         QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), QRgb(colour));
     }
 
+    // File managers pass the paths as the file system names them, in the locale's
+    // encoding: both reach the tool as the same files.
+    void localNames()
+    {
+        const QString name = QStringLiteral("Ic\u00f4ne \u00dcbersicht \u65e5\u672c");
+        if (QFile::decodeName(QFile::encodeName(name)) != name)
+            QSKIP("the locale's encoding cannot name these files");
+        const QString in = writeFile(name + QStringLiteral(".icns"),
+            Icns::root({ Icns::block("ic07", Icns::png(128, 128, 0xff203040)) }));
+        const QString out = dir.filePath(name + QStringLiteral(".png"));
+        const Run run = runExecLine(entry.value("Exec"), 64, in, out);
+        QCOMPARE(run.code, 0);
+        const QImage image(out, "png");
+        QCOMPARE(image.size(), QSize(64, 64));
+        QCOMPARE(image.pixel(32, 32), QRgb(0xff203040));
+    }
+
     // A file that gives no thumbnail leaves no output behind.
     void failures_data()
     {
