@@ -134,15 +134,18 @@ struct Codec
     }
 };
 
-// Colours stored multiplied by their alpha, made straight; a colour above its alpha
+// A pixel whose colours are stored multiplied by its alpha: a colour above the alpha
 // (which no such picture should hold) is taken as the alpha.
-QRgb straightened(QRgb pixel)
+QRgb withinAlpha(QRgb pixel)
 {
     const int alpha = qAlpha(pixel);
-    return qUnpremultiply(qRgba(
-        qMin(qRed(pixel), alpha), qMin(qGreen(pixel), alpha), qMin(qBlue(pixel), alpha), alpha));
+    return qRgba(
+        qMin(qRed(pixel), alpha), qMin(qGreen(pixel), alpha), qMin(qBlue(pixel), alpha), alpha);
 }
 
+// The samples of the components into the picture's scan lines, in its format:
+// Grayscale8, RGB32 (grey too, for pictures that are scaled), ARGB32, or
+// ARGB32_Premultiplied for pictures that are scaled, which mix premultiplied pixels.
 void fillPicture(QImage &result, const opj_image_t *image, const Jpeg2000Channels &channels,
     int width, int height)
 {
@@ -154,12 +157,13 @@ void fillPicture(QImage &result, const opj_image_t *image, const Jpeg2000Channel
     const OPJ_INT32 *c1 = data(1);
     const OPJ_INT32 *c2 = data(2);
     const OPJ_INT32 *c3 = data(3);
+    const bool premultiply = result.format() == QImage::Format_ARGB32_Premultiplied;
     // 8-bit samples are taken as they are when all of a pixel's lie in 0-255, as in
     // any stream that decodes cleanly; one mask test checks all four samples.
     const bool eightBit = precision == 8;
     for (int y = 0; y < height; ++y) {
         const qint64 row = qint64(y) * width;
-        if (count == 1) {
+        if (result.format() == QImage::Format_Grayscale8) {
             uchar *line = result.scanLine(y);
             for (int x = 0; x < width; ++x)
                 line[x] = scaleSample(c0[row + x], precision);
@@ -168,9 +172,9 @@ void fillPicture(QImage &result, const opj_image_t *image, const Jpeg2000Channel
         auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const qint64 i = row + x;
-            if (count == 2) {
+            if (count <= 2) {
                 const uchar grey = scaleSample(c0[i], precision);
-                line[x] = qRgba(grey, grey, grey, scaleSample(c1[i], precision));
+                line[x] = qRgba(grey, grey, grey, c1 ? scaleSample(c1[i], precision) : 255);
                 continue;
             }
             const OPJ_INT32 red = c0[i], green = c1[i], blue = c2[i];
@@ -181,22 +185,40 @@ void fillPicture(QImage &result, const opj_image_t *image, const Jpeg2000Channel
                 line[x] = qRgba(scaleSample(red, precision), scaleSample(green, precision),
                     scaleSample(blue, precision), c3 ? scaleSample(alpha, precision) : 255);
         }
+        if (!result.hasAlphaChannel())
+            continue;
         if (channels.premultiplied) {
             for (int x = 0; x < width; ++x)
-                line[x] = straightened(line[x]);
+                line[x] = premultiply ? withinAlpha(line[x]) : qUnpremultiply(withinAlpha(line[x]));
+        } else if (premultiply) {
+            for (int x = 0; x < width; ++x)
+                line[x] = qPremultiply(line[x]);
         }
     }
 }
 
+// The format of the picture decoded: as jpeg2000Format gives it, or for pictures
+// that are scaled, 32-bit pixels premultiplied by their alpha.
+QImage::Format decodedFormat(const Jpeg2000Header &header, bool forScaling)
+{
+    const QImage::Format format = jpeg2000Format(header);
+    if (!forScaling)
+        return format;
+    return format == QImage::Format_ARGB32 ? QImage::Format_ARGB32_Premultiplied
+                                           : QImage::Format_RGB32;
+}
+
 // Decodes the stream at `reduction` halvings of its resolution into a picture of
 // that size. False where the codec fails, *result then undefined.
-bool decodeAt(const QByteArray &data, const Jpeg2000Header &header, int reduction, int threads,
+bool decodeAt(const QByteArray &data, const Jpeg2000Header &header, const Jpeg2000Decoding &how,
     QImage *result)
 {
+    const int reduction = how.reduction;
     const QSize size = jpeg2000ReducedSize(header, reduction);
     // The picture is made before the codec allocates anything, so that an allocation
     // limit set by the program refuses it first.
-    if (!allocatePicture(size.width(), size.height(), jpeg2000Format(header), result))
+    if (!allocatePicture(
+            size.width(), size.height(), decodedFormat(header, how.forScaling), result))
         return false;
 
     MemoryStream source { data.constData(), data.size() };
@@ -228,8 +250,7 @@ bool decodeAt(const QByteArray &data, const Jpeg2000Header &header, int reductio
         return false;
     // The code blocks of a tile decode in parallel, on threads the codec starts for
     // this decode and joins when it is destroyed, before this function returns.
-    if (threads <= 0)
-        threads = jpeg2000Threads(size);
+    const int threads = how.threads > 0 ? how.threads : jpeg2000Threads(size);
     if (threads > 1 && opj_has_thread_support())
         opj_codec_set_threads(c.codec, threads);
 
@@ -256,12 +277,12 @@ bool decodeAt(const QByteArray &data, const Jpeg2000Header &header, int reductio
 
 } // namespace
 
-QImage decodeJpeg2000(
-    const QByteArray &data, qint64 maxBytes, bool *tooLarge, int threads, int reduction)
+QImage decodeJpeg2000(const QByteArray &data, const Jpeg2000Header &header, qint64 maxBytes,
+    const Jpeg2000Decoding &how, bool *tooLarge)
 {
     if (tooLarge)
         *tooLarge = false;
-    const Jpeg2000Header header = readJpeg2000Header(data);
+    const int reduction = how.reduction;
     if (!decodableLayout(header) || reduction < 0
         || (reduction > 0 && reduction > header.decompositionLevels))
         return QImage();
@@ -277,12 +298,29 @@ QImage decodeJpeg2000(
     if (qint64(header.tileCount) * header.components * BytesPerTileAndComponent > maxBytes)
         return QImage();
     QImage result;
-    if (!decodeAt(data, header, reduction, threads, &result))
+    if (!decodeAt(data, header, how, &result))
         return QImage();
     return result;
 }
 
+QImage decodeJpeg2000(
+    const QByteArray &data, qint64 maxBytes, bool *tooLarge, int threads, int reduction)
+{
+    Jpeg2000Decoding how;
+    how.threads = threads;
+    how.reduction = reduction;
+    return decodeJpeg2000(data, readJpeg2000Header(data), maxBytes, how, tooLarge);
+}
+
 #else
+
+QImage decodeJpeg2000(
+    const QByteArray &, const Jpeg2000Header &, qint64, const Jpeg2000Decoding &, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    return QImage();
+}
 
 QImage decodeJpeg2000(const QByteArray &, qint64, bool *tooLarge, int, int)
 {

@@ -31,10 +31,28 @@ int jpeg2000Threads(const QSize &decoded);
 QImage decodeJpeg2000(const QByteArray &data, qint64 maxBytes, bool *tooLarge = nullptr,
     int threads = 0, int reduction = 0);
 
+// How decodeJpeg2000 decodes a stream whose header is read already: threads and
+// reduction as above; forScaling gives 32-bit pixels as a smooth scaling mixes them,
+// ARGB32_Premultiplied where the picture has alpha and RGB32 otherwise (grey too).
+struct Jpeg2000Decoding
+{
+    int threads = 0;
+    int reduction = 0;
+    bool forScaling = false;
+};
+QImage decodeJpeg2000(const QByteArray &data, const Jpeg2000Header &header, qint64 maxBytes,
+    const Jpeg2000Decoding &how, bool *tooLarge = nullptr);
+
 // The halvings of resolution at which a stream is decoded for a picture scaled to
 // `wanted`: the most whose picture still reaches twice that size, and 128 pixels, on
 // both sides (jpeg2000Reduction); 0 for an invalid `wanted`.
 int jpeg2000ReductionFor(const Jpeg2000Header &header, const QSize &wanted);
+
+// The stream decoded at `reduction` halvings of its resolution (0 < reduction <=
+// decompositionLevels) and scaled smoothly to exactly `wanted`; null where it does
+// not decode there.
+QImage decodeJpeg2000Scaled(const QByteArray &data, const Jpeg2000Header &header, qint64 maxBytes,
+    const QSize &wanted, int reduction, bool *tooLarge = nullptr);
 
 // The picture of a stream for a caller that scales it to `wanted`. Where
 // jpeg2000ReductionFor finds a lower resolution, the stream is decoded there and

@@ -25,103 +25,114 @@
 
 namespace {
 
-// Weights in fixed point: those of one output pixel add up to WeightOne, and a sum of
-// 8-bit samples weighted down and across stays within 32 bits.
-constexpr int WeightBits = 10;
+// Weights in fixed point: those of one output pixel add up to WeightOne, so that a sum
+// of 8-bit samples weighted down stays within 16 bits, and weighted across too within
+// 32 bits.
+constexpr int WeightBits = 8;
 constexpr int WeightOne = 1 << WeightBits;
 
 // The smallest side decoded at a lower resolution.
 constexpr int LeastSide = 128;
 
-// The pixels of the lower resolution that one output pixel takes along one axis.
+// The pixels of the lower resolution that each output pixel takes along one axis:
+// for output pixel j, count[j] samples from first[j] on, weighted by the next
+// count[j] weights, those of the pixels before j first.
 struct Taps
 {
-    int first = 0;
-    QVector<int> weights;
+    QVector<int> first;
+    QVector<int> count;
+    QVector<quint16> weights;
 };
 
 // For each of `wanted` output pixels along an axis of `length` pixels from `offset`
 // on the reference grid, decoded at `reduction` halvings into `reduced` samples: the
 // samples whose pixels (a unit wide around each sample) overlap the output pixel's
 // span, each weighted by the overlap. Spans are cut at the picture's edges.
-QVector<Taps> axisTaps(quint32 offset, quint32 length, int reduction, int reduced, int wanted)
+Taps axisTaps(quint32 offset, quint32 length, int reduction, int reduced, int wanted)
 {
     const double step = std::ldexp(1.0, reduction);
     // The lower resolution's first sample lies at this multiple of the step.
     const double origin = std::ceil(offset / step);
     const double span = double(length) / wanted; // pixels of the whole picture
-    QVector<Taps> taps(wanted);
+    Taps taps;
+    taps.first.resize(wanted);
+    taps.count.resize(wanted);
     for (int j = 0; j < wanted; ++j) {
         // The middle of output pixel j on the reference grid, then on the samples.
         const double middle = ((j + 0.5) * span - 0.5 + offset) / step - origin;
         const double from = qMax(middle - span / step / 2, -0.5);
         const double to = qMin(middle + span / step / 2, reduced - 0.5);
-        Taps &t = taps[j];
         if (to <= from) {
-            t.first = qBound(0, int(std::floor(middle + 0.5)), reduced - 1);
-            t.weights = { WeightOne };
+            taps.first[j] = qBound(0, int(std::floor(middle + 0.5)), reduced - 1);
+            taps.count[j] = 1;
+            taps.weights.append(WeightOne);
             continue;
         }
-        t.first = qBound(0, int(std::floor(from + 0.5)), reduced - 1);
-        const int last = qBound(t.first, int(std::ceil(to + 0.5)) - 1, reduced - 1);
+        const int first = qBound(0, int(std::floor(from + 0.5)), reduced - 1);
+        const int last = qBound(first, int(std::ceil(to + 0.5)) - 1, reduced - 1);
+        taps.first[j] = first;
+        taps.count[j] = last - first + 1;
         // Rounded as running sums, so that the weights add up to WeightOne exactly.
         double covered = 0;
         int given = 0;
-        for (int k = t.first; k <= last; ++k) {
+        for (int k = first; k <= last; ++k) {
             covered += qMax(0.0, qMin(to, k + 0.5) - qMax(from, k - 0.5));
             const int upTo = int(std::lround(covered / (to - from) * WeightOne));
-            t.weights.append(upTo - given);
+            taps.weights.append(quint16(upTo - given));
             given = upTo;
         }
     }
     return taps;
 }
 
-// The picture decoded at `reduction` halvings, scaled to `wanted`: premultiplied (or
-// opaque) pixels mixed by the weights above, first down, then across.
+// The picture decoded at `reduction` halvings (32-bit pixels, premultiplied where
+// it has alpha), scaled to `wanted`: pixels mixed by the weights above, first down
+// into one row of sums, then across.
 QImage scaledFromReduced(
-    const QImage &reduced, const Jpeg2000Header &header, int reduction, const QSize &wanted)
+    const QImage &source, const Jpeg2000Header &header, int reduction, const QSize &wanted)
 {
-    const QImage source = reduced.convertToFormat(
-        reduced.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     QImage result;
-    if (source.isNull()
-        || !allocatePicture(wanted.width(), wanted.height(), source.format(), &result))
+    if (!allocatePicture(wanted.width(), wanted.height(), source.format(), &result))
         return QImage();
-    const QVector<Taps> down
+    const Taps down
         = axisTaps(header.yOffset, header.height, reduction, source.height(), wanted.height());
-    const QVector<Taps> across
+    const Taps across
         = axisTaps(header.xOffset, header.width, reduction, source.width(), wanted.width());
     const int values = source.width() * 4;
-    QVector<quint32> mixed(values);
+    QVector<quint16> sums(values);
+    quint16 *mixed = sums.data();
+    // Plain pointers to the taps: the result is stored through uchar, which may alias
+    // anything, and the vectors' data would be loaded again after every store.
+    const int *firstDown = down.first.constData(), *countDown = down.count.constData();
+    const int *firstAcross = across.first.constData(), *countAcross = across.count.constData();
+    const quint16 *weightDown = down.weights.constData();
+    const quint16 *weightAcross = across.weights.constData();
+    constexpr quint32 Half = 1u << (2 * WeightBits - 1);
     for (int y = 0; y < wanted.height(); ++y) {
-        const Taps &rows = down.at(y);
-        mixed.fill(0);
-        for (int k = 0; k < rows.weights.size(); ++k) {
-            const uchar *line = source.constScanLine(rows.first + k);
-            const quint32 weight = quint32(rows.weights.at(k));
+        const uchar *line = source.constScanLine(firstDown[y]);
+        for (int i = 0; i < values; ++i)
+            mixed[i] = quint16(weightDown[0] * line[i]);
+        for (int k = 1; k < countDown[y]; ++k) {
+            line = source.constScanLine(firstDown[y] + k);
+            const quint16 weight = weightDown[k];
             for (int i = 0; i < values; ++i)
-                mixed[i] += weight * line[i];
+                mixed[i] = quint16(mixed[i] + weight * line[i]);
         }
+        weightDown += countDown[y];
         uchar *out = result.scanLine(y);
+        const quint16 *weight = weightAcross;
         for (int x = 0; x < wanted.width(); ++x) {
-            const Taps &columns = across.at(x);
-            for (int c = 0; c < 4; ++c) {
-                quint32 sum = 0;
-                for (int k = 0; k < columns.weights.size(); ++k)
-                    sum += quint32(columns.weights.at(k)) * mixed.at((columns.first + k) * 4 + c);
-                out[x * 4 + c] = uchar((sum + (1u << (2 * WeightBits - 1))) >> (2 * WeightBits));
+            const quint16 *pixel = mixed + firstAcross[x] * 4;
+            quint32 sum[4] = { Half, Half, Half, Half };
+            for (int k = 0; k < countAcross[x]; ++k, pixel += 4) {
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += quint32(weight[k]) * pixel[c];
             }
+            weight += countAcross[x];
+            for (int c = 0; c < 4; ++c)
+                out[x * 4 + c] = uchar(sum[c] >> (2 * WeightBits));
         }
     }
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // Qt 6's smooth scaling keeps a grey picture grey; Qt 5's gives RGB32.
-    if (reduced.format() == QImage::Format_Grayscale8)
-        result = result.convertToFormat(QImage::Format_Grayscale8);
-#endif
-#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
-    result.setColorSpace(reduced.colorSpace());
-#endif
     return result;
 }
 
@@ -141,18 +152,40 @@ int jpeg2000ReductionFor(const Jpeg2000Header &header, const QSize &wanted)
     return jpeg2000Reduction(header, reach);
 }
 
+QImage decodeJpeg2000Scaled(const QByteArray &data, const Jpeg2000Header &header, qint64 maxBytes,
+    const QSize &wanted, int reduction, bool *tooLarge)
+{
+    Jpeg2000Decoding how;
+    how.reduction = reduction;
+    how.forScaling = true;
+    const QImage reduced = decodeJpeg2000(data, header, maxBytes, how, tooLarge);
+    if (reduced.isNull() || !wanted.isValid() || wanted.isEmpty())
+        return QImage();
+    QImage result = scaledFromReduced(reduced, header, reduction, wanted);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6's smooth scaling keeps a grey picture grey; Qt 5's gives RGB32.
+    if (header.components == 1)
+        result = result.convertToFormat(QImage::Format_Grayscale8);
+#endif
+#if QT_VERSION >= QT_VERSION_CHECK(5, 14, 0)
+    result.setColorSpace(reduced.colorSpace());
+#endif
+    return result;
+}
+
 QImage decodeJpeg2000ForSize(
     const QByteArray &data, qint64 maxBytes, const QSize &wanted, bool *tooLarge)
 {
     const Jpeg2000Header header = readJpeg2000Header(data);
     const int reduction = jpeg2000ReductionFor(header, wanted);
     if (reduction > 0) {
-        const QImage reduced = decodeJpeg2000(data, maxBytes, tooLarge, 0, reduction);
-        if (!reduced.isNull())
-            return scaledFromReduced(reduced, header, reduction, wanted);
+        const QImage scaled
+            = decodeJpeg2000Scaled(data, header, maxBytes, wanted, reduction, tooLarge);
+        if (!scaled.isNull())
+            return scaled;
         if (tooLarge && *tooLarge)
             return QImage();
         // A tile may code fewer levels than the main header names: the whole picture.
     }
-    return decodeJpeg2000(data, maxBytes, tooLarge);
+    return decodeJpeg2000(data, header, maxBytes, Jpeg2000Decoding(), tooLarge);
 }
