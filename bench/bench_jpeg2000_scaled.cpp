@@ -13,10 +13,19 @@
 // chosen picture is the size asked (jp2-pillow3.icns and jp2-flycut-2011.icns at
 // 256), which must take no longer than before.
 //
-// The second table times OpenJPEG alone per size decoded (every picture of
-// jp2-pillow3.icns at each resolution it holds down to 32 px), with one thread and
-// with more: wall time and the process's CPU time, which counts every thread. The
-// decoder takes more threads only for sizes where they save wall time.
+// The second table tries every lower resolution of the stream that still reaches the
+// size asked, for the same pictures and for smaller sizes: the time of the stream
+// decoded there and scaled, the speed-up over the whole one decoded and scaled, and
+// how far the two lie apart; "*" marks the resolution the decoder chooses (twice the
+// size asked and 128 pixels at least), "<" any result outside a smooth downscale's
+// tolerance (a mean difference above 2, or one above 48).
+//
+// The third table times OpenJPEG alone per size decoded (every picture of
+// jp2-pillow3.icns, which has detail everywhere, and the one of
+// jp2-openinterminal-ic09only.icns, mostly flat, at each resolution they hold down to
+// 32 px), with one thread and with more: wall time and the process's CPU time, which
+// counts every thread. The decoder takes more threads only for sizes where they save
+// wall time.
 //
 //   ./bench/bench_jpeg2000_scaled [rounds]
 
@@ -53,6 +62,16 @@ IconIndex indexOf(const QByteArray &bytes)
     IconIndex index;
     scanIcns(&buffer, &index);
     return index;
+}
+
+// The payload of a file's first picture.
+QByteArray firstPayload(const QByteArray &file)
+{
+    const IconIndex index = indexOf(file);
+    if (index.icons.isEmpty())
+        return QByteArray();
+    const IconEntry &entry = index.icons.first();
+    return file.mid(int(entry.dataOffset), int(entry.dataLength));
 }
 
 // A file of one block.
@@ -148,6 +167,61 @@ void scaledTable(const QVector<Case> &cases, int rounds)
     }
 }
 
+struct Stream
+{
+    const char *name;
+    QByteArray bytes;
+};
+
+// Each resolution of the stream from the whole one down to the lowest that reaches
+// the size, decoded and scaled to it, against the whole one decoded and scaled.
+void reductionTable(const QVector<Stream> &streams, const QVector<int> &sides, int rounds)
+{
+    std::printf("\nEach resolution decoded and scaled against the whole picture decoded and "
+                "scaled, median of %d rounds (microseconds)\n",
+        rounds);
+    std::printf("  %-34s %5s %9s %10s %8s %6s %5s\n", "stream", "size", "decoded", "time",
+        "speed-up", "mean", "most");
+    for (const Stream &stream : streams) {
+        const Jpeg2000Header header = readJpeg2000Header(stream.bytes);
+        for (int side : sides) {
+            const QSize size(side, side);
+            if (int(header.width) < 2 * side || int(header.height) < 2 * side)
+                continue;
+            const QImage whole = scaledPicture(decodeJpeg2000(stream.bytes, MaxImageBytes), size);
+            QVector<Contender> contenders { { "whole", {},
+                [&] {
+                    sink
+                        += scaledPicture(decodeJpeg2000(stream.bytes, MaxImageBytes), size).width();
+                } } };
+            for (int reduction = 1; reduction <= header.decompositionLevels; ++reduction) {
+                if (jpeg2000ReducedSize(header, reduction).width() < side
+                    || jpeg2000ReducedSize(header, reduction).height() < side)
+                    break;
+                contenders.append({ "reduced", {}, [&, reduction] {
+                                       sink += decodeJpeg2000Scaled(
+                                           stream.bytes, header, MaxImageBytes, size, reduction)
+                                                   .width();
+                                   } });
+            }
+            runSideBySide(contenders, rounds, 2);
+            const int chosen = jpeg2000ReductionFor(header, size);
+            for (int r = 0; r < contenders.size(); ++r) {
+                const QSize decoded = jpeg2000ReducedSize(header, r);
+                const Difference d = r == 0
+                    ? Difference()
+                    : difference(
+                        decodeJpeg2000Scaled(stream.bytes, header, MaxImageBytes, size, r), whole);
+                const double time = medianMicroseconds(contenders[r]);
+                std::printf("  %-34s %5d %4dx%-4d %10.1f %7.2fx %6.2f %5d %s%s\n", stream.name,
+                    side, decoded.width(), decoded.height(), time,
+                    medianMicroseconds(contenders[0]) / time, d.mean, d.most,
+                    r == chosen ? "*" : "", d.mean > 2 || d.most > 48 ? "<" : "");
+            }
+        }
+    }
+}
+
 double processSeconds()
 {
     timespec t {};
@@ -156,50 +230,56 @@ double processSeconds()
 }
 
 // Wall and CPU time of OpenJPEG alone, per size decoded and number of threads.
-void threadTable(const QByteArray &pillow, int rounds)
+void threadTable(const QVector<Stream> &files, int rounds)
 {
     const int most = qBound(1, QThread::idealThreadCount(), 4);
-    std::printf("\nOpenJPEG per size decoded, jp2-pillow3.icns, median of %d rounds "
+    std::printf("\nOpenJPEG per size decoded, median of %d rounds "
                 "(microseconds; CPU: all threads)\n",
         rounds);
-    std::printf("  %-10s %-9s %9s %9s", "stream", "decoded", "wall 1", "CPU 1");
+    std::printf("  %-14s %-10s %-9s %9s %9s", "file", "stream", "decoded", "wall 1", "CPU 1");
     for (int threads = 2; threads <= most; threads *= 2)
         std::printf(" %8s%d %8s%d", "wall ", threads, "CPU ", threads);
     std::printf("  %s\n", "chosen");
-    const IconIndex index = indexOf(pillow);
-    QVector<int> seen;
-    for (const IconEntry &entry : index.icons) {
-        if (entry.dataFormat != IconEntry::FormatJpeg2000)
-            continue;
-        const QByteArray stream = pillow.mid(int(entry.dataOffset), int(entry.dataLength));
-        const Jpeg2000Header header = readJpeg2000Header(stream);
-        if (seen.contains(int(header.width)))
-            continue;
-        seen.append(int(header.width));
-        for (int reduction = 0; reduction <= header.decompositionLevels; ++reduction) {
-            const QSize decoded = jpeg2000ReducedSize(header, reduction);
-            if (decoded.width() < 32)
-                break;
-            std::printf("  %4ux%-5u %4dx%-4d", header.width, header.height, decoded.width(),
-                decoded.height());
-            for (int threads = 1; threads <= most; threads *= 2) {
-                QVector<qint64> wall, cpu;
+    for (const Stream &file : files) {
+        const IconIndex index = indexOf(file.bytes);
+        QVector<int> seen;
+        for (const IconEntry &entry : index.icons) {
+            if (entry.dataFormat != IconEntry::FormatJpeg2000)
+                continue;
+            const QByteArray stream = file.bytes.mid(int(entry.dataOffset), int(entry.dataLength));
+            const Jpeg2000Header header = readJpeg2000Header(stream);
+            if (seen.contains(int(header.width)))
+                continue;
+            seen.append(int(header.width));
+            for (int reduction = 0; reduction <= header.decompositionLevels; ++reduction) {
+                const QSize decoded = jpeg2000ReducedSize(header, reduction);
+                if (decoded.width() < 32)
+                    break;
+                std::printf("  %-14s %4ux%-5u %4dx%-4d", file.name, header.width, header.height,
+                    decoded.width(), decoded.height());
+                // The numbers of threads take turns in each round, so that a change of
+                // the machine's load falls on all of them.
+                QVector<QVector<qint64>> wall(most + 1), cpu(most + 1);
                 for (int round = -2; round < rounds; ++round) {
-                    const double cpuStart = processSeconds();
-                    QElapsedTimer timer;
-                    timer.start();
-                    sink += decodeJpeg2000(stream, MaxImageBytes, nullptr, threads, reduction)
-                                .width();
-                    const qint64 nanoseconds = timer.nsecsElapsed();
-                    if (round >= 0) {
-                        wall.append(nanoseconds);
-                        cpu.append(qint64((processSeconds() - cpuStart) * 1e9));
+                    for (int threads = 1; threads <= most; threads *= 2) {
+                        const double cpuStart = processSeconds();
+                        QElapsedTimer timer;
+                        timer.start();
+                        sink += decodeJpeg2000(stream, MaxImageBytes, nullptr, threads, reduction)
+                                    .width();
+                        const qint64 nanoseconds = timer.nsecsElapsed();
+                        if (round >= 0) {
+                            wall[threads].append(nanoseconds);
+                            cpu[threads].append(qint64((processSeconds() - cpuStart) * 1e9));
+                        }
                     }
                 }
-                std::printf(" %9.1f %9.1f", median(wall) / 1000.0, median(cpu) / 1000.0);
+                for (int threads = 1; threads <= most; threads *= 2)
+                    std::printf(" %9.1f %9.1f", median(wall.at(threads)) / 1000.0,
+                        median(cpu.at(threads)) / 1000.0);
+                const QImage chosen = decodeJpeg2000(stream, MaxImageBytes, nullptr, 0, reduction);
+                std::printf("  %d\n", jpeg2000Threads(chosen.size()));
             }
-            const QImage chosen = decodeJpeg2000(stream, MaxImageBytes, nullptr, 0, reduction);
-            std::printf("  %d\n", jpeg2000Threads(chosen.size()));
         }
     }
 }
@@ -243,6 +323,10 @@ int main(int argc, char **argv)
             { "jp2-flycut-2011.icns", flycut, 256 },
         },
         rounds);
-    threadTable(pillow, qMax(5, rounds / 2));
+    reductionTable({ { "jp2-openinterminal-ic09only.icns", firstPayload(openInTerminal) },
+                       { "1024 px only (jp2-pillow3's ic10)", firstPayload(only1024) } },
+        { 512, 256, 128, 64, 32 }, qMax(5, rounds / 2));
+    threadTable(
+        { { "pillow3", pillow }, { "openinterminal", openInTerminal } }, qMax(5, rounds / 2));
     return sink == 42 ? 1 : 0;
 }
