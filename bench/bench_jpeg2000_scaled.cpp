@@ -17,7 +17,7 @@
 // size asked, for the same pictures and for smaller sizes: the time of the stream
 // decoded there and scaled, the speed-up over the whole one decoded and scaled, and
 // how far the two lie apart; "*" marks the resolution the decoder chooses (twice the
-// size asked and 128 pixels at least), "<" any result outside a smooth downscale's
+// size asked and 256 pixels at least), "<" any result outside a smooth downscale's
 // tolerance (a mean difference above 2, or one above 48).
 //
 // The third table times OpenJPEG alone per size decoded (every picture of

@@ -95,7 +95,7 @@ private slots:
 
 #ifdef VORLIX_HAVE_OPENJPEG
     // The tolerance table: how much lower the resolution decoded is (one of twice the
-    // size asked and 128 pixels at least), and how close the result comes to the whole
+    // size asked and 256 pixels at least), and how close the result comes to the whole
     // picture scaled: a mean difference of a channel of 2 at most, none more than 48
     // apart. Where no lower resolution serves, the result is the whole picture scaled,
     // to the bit.
@@ -112,45 +112,41 @@ private slots:
         const QByteArray square = Jpeg2000Encoder::encode(rgba);
         QTest::newRow("half") << square << QSize(256, 256) << 0;
         QTest::newRow("quarter") << square << QSize(128, 128) << 1;
-        QTest::newRow("eighth") << square << QSize(64, 64) << 2;
-        QTest::newRow("sixteenth, from 128 px") << square << QSize(32, 32) << 2;
+        QTest::newRow("eighth, from 256 px") << square << QSize(64, 64) << 1;
+        QTest::newRow("sixteenth, from 256 px") << square << QSize(32, 32) << 1;
         QTest::newRow("between halvings") << square << QSize(100, 100) << 1;
         QTest::newRow("oblong size") << square << QSize(60, 120) << 1;
 
         Jpeg2000Encoder::Encoding oblong = rgba;
-        oblong.height = 256;
-        oblong.picture = iconPicture(512, 256);
-        QTest::newRow("oblong picture") << Jpeg2000Encoder::encode(oblong) << QSize(64, 32) << 1;
+        oblong.width = 1024;
+        oblong.picture = iconPicture(1024, 512);
+        QTest::newRow("oblong picture") << Jpeg2000Encoder::encode(oblong) << QSize(128, 64) << 1;
 
-        // Smaller pictures of other layouts, each at a quarter of its side.
-        Jpeg2000Encoder::Encoding small = rgba;
-        small.width = small.height = 256;
-        small.picture = iconPicture(256, 256);
-
-        // The lower resolutions' samples lie on the grid from the picture's offset.
-        Jpeg2000Encoder::Encoding offset = small;
+        // Pictures of other layouts, each at a quarter of its side. The lower
+        // resolutions' samples lie on the grid from the picture's offset.
+        Jpeg2000Encoder::Encoding offset = rgba;
         offset.x0 = 3;
         offset.y0 = 5;
         QTest::newRow("offset on the grid")
-            << Jpeg2000Encoder::encode(offset) << QSize(64, 64) << 1;
+            << Jpeg2000Encoder::encode(offset) << QSize(128, 128) << 1;
 
         Jpeg2000Encoder::Encoding fewLevels = rgba;
         fewLevels.resolutions = 2;
         QTest::newRow("one level only") << Jpeg2000Encoder::encode(fewLevels) << QSize(64, 64) << 1;
 
-        Jpeg2000Encoder::Encoding bare = small;
+        Jpeg2000Encoder::Encoding bare = rgba;
         bare.boxes = false;
-        QTest::newRow("bare codestream") << Jpeg2000Encoder::encode(bare) << QSize(64, 64) << 1;
+        QTest::newRow("bare codestream") << Jpeg2000Encoder::encode(bare) << QSize(128, 128) << 1;
 
-        Jpeg2000Encoder::Encoding rgb = small;
+        Jpeg2000Encoder::Encoding rgb = rgba;
         rgb.components = 3;
-        rgb.picture = iconPicture(256, 256, false);
-        QTest::newRow("opaque") << Jpeg2000Encoder::encode(rgb) << QSize(64, 64) << 1;
+        rgb.picture = iconPicture(512, 512, false);
+        QTest::newRow("opaque") << Jpeg2000Encoder::encode(rgb) << QSize(128, 128) << 1;
 
         Jpeg2000Encoder::Encoding grey = rgb;
         grey.components = 1;
         grey.space = OPJ_CLRSPC_GRAY;
-        QTest::newRow("grey") << Jpeg2000Encoder::encode(grey) << QSize(64, 64) << 1;
+        QTest::newRow("grey") << Jpeg2000Encoder::encode(grey) << QSize(128, 128) << 1;
     }
     void withinTolerance()
     {
@@ -231,22 +227,44 @@ private slots:
                            .arg(expected.y())));
     }
 
-    // A real icon whose only picture is 512 px, asked for at a quarter and a half.
+    // Real icons: one whose only picture is 512 px, asked for at a quarter and a half,
+    // and the 1024 px picture of another alone in a file, asked for at 64 px, where
+    // the resolution of twice the size, three halvings down, lies too far from the
+    // whole picture scaled (a mean of 2.1, up to 55).
     void corpusIcon_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("alone"); // the side of the picture kept alone, or 0
         QTest::addColumn<int>("side");
-        QTest::newRow("128") << 128;
-        QTest::newRow("256") << 256;
+        QTest::newRow("512 px at 128") << "jp2-openinterminal-ic09only.icns" << 0 << 128;
+        QTest::newRow("512 px at 256") << "jp2-openinterminal-ic09only.icns" << 0 << 256;
+        QTest::newRow("1024 px alone at 64") << "jp2-pillow3.icns" << 1024 << 64;
     }
     void corpusIcon()
     {
+        QFETCH(QString, name);
+        QFETCH(int, alone);
         QFETCH(int, side);
-        const QString path = QDir(corpusDir()).filePath("jp2-openinterminal-ic09only.icns");
+        const QString path = QDir(corpusDir()).filePath(name);
         if (!QFile::exists(path))
             QSKIP("no corpus");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
+        if (alone > 0) {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            IconIndex index;
+            QVERIFY(scanIcns(&buffer, &index));
+            QByteArray stream;
+            for (const IconEntry &entry : index.icons) {
+                const QByteArray payload = bytes.mid(int(entry.dataOffset), int(entry.dataLength));
+                if (readJpeg2000Header(payload).width == quint32(alone))
+                    stream = payload;
+            }
+            QVERIFY(!stream.isEmpty());
+            bytes = Icns::root({ Icns::block("ic10", stream) });
+        }
         const QSize size(side, side);
         const QImage image = scaledRead(bytes, size);
         QCOMPARE(image.size(), size);

@@ -44,7 +44,7 @@ QImage decodeJpeg2000(const QByteArray &data, const Jpeg2000Header &header, qint
     const Jpeg2000Decoding &how, bool *tooLarge = nullptr);
 
 // The halvings of resolution at which a stream is decoded for a picture scaled to
-// `wanted`: the most whose picture still reaches twice that size, and 128 pixels, on
+// `wanted`: the most whose picture still reaches twice that size, and 256 pixels, on
 // both sides (jpeg2000Reduction); 0 for an invalid `wanted`.
 int jpeg2000ReductionFor(const Jpeg2000Header &header, const QSize &wanted);
 

@@ -32,7 +32,7 @@ constexpr int WeightBits = 8;
 constexpr int WeightOne = 1 << WeightBits;
 
 // The smallest side decoded at a lower resolution.
-constexpr int LeastSide = 128;
+constexpr int LeastSide = 256;
 
 // The pixels of the lower resolution that each output pixel takes along one axis:
 // for output pixel j, count[j] samples from first[j] on, weighted by the next
@@ -145,8 +145,10 @@ int jpeg2000ReductionFor(const Jpeg2000Header &header, const QSize &wanted)
     // The lowest resolution that reaches the size has lost what shows on sharp edges:
     // its samples mix more than the pixels they stand for, and the codec clamps their
     // overshoot. One of twice the size keeps to a smooth downscale of the whole, and
-    // in a small picture, where every pixel holds much of the detail, one of 128
-    // pixels at least, which still decodes in a few milliseconds.
+    // in a small picture, where every pixel holds much of the detail, one of 256
+    // pixels at least: one of 128 for a picture of 64 px, three halvings below a 1024
+    // px stream, already lies a mean of 2.1 and up to 55 apart on a real icon. 256
+    // pixels still decode in a few milliseconds.
     const QSize reach(qMax(2 * qMin(wanted.width(), INT_MAX / 2), LeastSide),
         qMax(2 * qMin(wanted.height(), INT_MAX / 2), LeastSide));
     return jpeg2000Reduction(header, reach);
