@@ -124,9 +124,20 @@ quint32 reversed(quint32 code, int length)
 bool buildTable(const quint8 *lengths, int count, const quint32 *meaning, CodeKind kind,
     int tableBits, quint32 *table, int capacity)
 {
-    int counts[16] = {};
-    for (int i = 0; i < count; ++i)
-        ++counts[lengths[i]];
+    // The symbols are counted, and later sorted, in two halves side by side: the
+    // increments of one half need not wait for those of the other.
+    const int half = count / 2;
+    int lowCounts[16] = {};
+    int highCounts[16] = {};
+    for (int i = 0; i < half; ++i) {
+        ++lowCounts[lengths[i]];
+        ++highCounts[lengths[half + i]];
+    }
+    if (count % 2 != 0)
+        ++highCounts[lengths[count - 1]];
+    int counts[16];
+    for (int length = 0; length <= 15; ++length)
+        counts[length] = lowCounts[length] + highCounts[length];
     int longest = 15;
     while (longest > 0 && counts[longest] == 0)
         --longest;
@@ -145,47 +156,64 @@ bool buildTable(const quint8 *lengths, int count, const quint32 *meaning, CodeKi
     }
     if (left > 0 && (kind == CodeKind::CodeLengths || longest != 1))
         return false; // incomplete
-    if (left > 0)
-        std::fill(table, table + tableSize, invalid);
 
-    // The symbols in code order, by code length and then by symbol, with their
-    // canonical codes bit-reversed: the stream sends a code's first bit first.
-    int offsets[17] = {};
-    for (int length = 1; length <= 15; ++length)
-        offsets[length + 1] = offsets[length] + counts[length];
+    // The symbols in code order, by code length and then by symbol (unused ones,
+    // of length 0, after the others), with their canonical codes bit-reversed: the
+    // stream sends a code's first bit first. Within a length the codes count up; the
+    // next length starts at twice the code after the last one.
+    int lowAt[16];
+    int highAt[16];
+    for (int length = 1, at = 0; length <= 16; ++length) {
+        const int bucket = length % 16;
+        lowAt[bucket] = at;
+        highAt[bucket] = at + lowCounts[bucket];
+        at += counts[bucket];
+    }
     quint16 sorted[MaxLitLen];
-    for (int i = 0; i < count; ++i)
-        if (lengths[i] != 0)
-            sorted[offsets[lengths[i]]++] = quint16(i);
-    const int used = offsets[15];
-    quint32 nextCode[16] = {};
-    for (int length = 1, code = 0; length <= 15; ++length) {
-        code = (code + (length > 1 ? counts[length - 1] : 0)) << 1;
-        nextCode[length] = quint32(code);
+    for (int i = 0; i < half; ++i) {
+        sorted[lowAt[lengths[i]]++] = quint16(i);
+        sorted[highAt[lengths[half + i]]++] = quint16(half + i);
     }
+    if (count % 2 != 0)
+        sorted[highAt[lengths[count - 1]]++] = quint16(count - 1);
+    const int used = count - counts[0];
     quint32 codes[MaxLitLen];
-    for (int i = 0; i < used; ++i) {
-        const int length = lengths[sorted[i]];
-        codes[i] = reversed(nextCode[length]++, length);
-    }
+    for (int length = 1, i = 0, code = 0; length <= 15; ++length, code <<= 1)
+        for (const int end = i + counts[length]; i < end; ++i, ++code)
+            codes[i] = reversed(quint32(code), length);
 
-    // Codes up to tableBits fill every entry whose first bits they are.
+    // Codes up to tableBits fill every entry whose first bits they are. The table
+    // grows from one invalid entry, doubling with each length: the entries so far
+    // are repeated in the new half, then each code of that length takes the one
+    // entry that is its code. Entries that no code reaches (only an incomplete code
+    // leaves some) stay invalid; those of longer codes are set below, and so are the
+    // length codes and distances whose extra bits fit in the index too, once for
+    // each value of their extra bits.
+    table[0] = invalid;
+    quint16 folded[MaxLitLen];
+    int foldedCount = 0;
     int i = 0;
-    for (; i < used && lengths[sorted[i]] <= tableBits; ++i) {
-        const quint32 length = lengths[sorted[i]];
-        const quint32 value = meaning[sorted[i]] + (length << 8) + length;
-        const quint32 extra = value & ExtraBits ? meaning[sorted[i]] & 0x3f : 0;
-        if (extra == 0 || length + extra > quint32(tableBits)) {
-            for (quint32 at = codes[i]; at < quint32(tableSize); at += 1u << length)
-                table[at] = value;
-            continue;
+    for (int length = 1; length <= tableBits; ++length) {
+        const int filled = 1 << (length - 1);
+        std::copy(table, table + filled, table + filled);
+        for (; i < used && lengths[sorted[i]] == length; ++i) {
+            const quint32 value = meaning[sorted[i]] + (quint32(length) << 8) + quint32(length);
+            const quint32 extra = value & ExtraBits ? meaning[sorted[i]] & 0x3f : 0;
+            if (extra == 0 || length + int(extra) > tableBits)
+                table[codes[i]] = value;
+            else
+                folded[foldedCount++] = quint16(i);
         }
-        // The code with each value of its extra bits.
-        const quint32 whole = length + extra;
-        const quint32 base = (meaning[sorted[i]] & ~(ExtraBits | 0x3f)) + (whole << 8) + whole;
-        for (quint32 bits = 0; bits < (1u << extra); ++bits)
-            for (quint32 at = codes[i] | bits << length; at < quint32(tableSize); at += 1u << whole)
-                table[at] = base + (bits << 16);
+    }
+    for (int k = 0; k < foldedCount; ++k) {
+        const int at = folded[k];
+        const quint32 length = lengths[sorted[at]];
+        const quint32 whole = length + (meaning[sorted[at]] & 0x3f);
+        const quint32 base = (meaning[sorted[at]] & ~(ExtraBits | 0x3f)) + (whole << 8) + whole;
+        for (quint32 bits = 0; bits < (1u << (whole - length)); ++bits)
+            for (quint32 to = codes[at] | bits << length; to < quint32(tableSize);
+                 to += 1u << whole)
+                table[to] = base + (bits << 16);
     }
     // Longer codes that share their first tableBits bits share a second-level table,
     // as deep as the longest of them, which comes last in code order.
