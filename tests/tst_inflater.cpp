@@ -96,6 +96,21 @@ QString differenceFromZlib(const QByteArray &stream, size_t outSize, QString *zl
     return QString();
 }
 
+// Whether zlib inflates `stream` to at most `capacity` bytes, ending right at its last
+// byte; `out` gets what it made.
+bool zlibWithin(const QByteArray &stream, size_t capacity, QByteArray *out)
+{
+    QByteArray all;
+    const QString verdict = zlibVerdict(stream, capacity, &all);
+    *out = all;
+    if (verdict == QLatin1String("accepted"))
+        return true;
+    if (verdict != QLatin1String("shorter output"))
+        return false;
+    // Shorter: the stream is whole, but may have bytes after it.
+    return zlibVerdict(stream, size_t(all.size()), &all) == QLatin1String("accepted");
+}
+
 } // namespace
 
 class InflaterTest : public QObject
@@ -444,6 +459,39 @@ private slots:
         const QString difference = differenceFromZlib(stream, size_t(outSize), &verdict);
         QCOMPARE(verdict, zlibSays);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Inflating into room whose size is only a bound, as for colour profiles and
+    // text: on the same streams, given room for the output and more, just enough, or
+    // a byte too little, the inflater accepts exactly where zlib ends within that
+    // room, with zlib's bytes.
+    void upToCapacity_data() { againstZlib_data(); }
+
+    void upToCapacity()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(int, outSize);
+        for (int capacity : { outSize + 1000, outSize, outSize - 1 }) {
+            if (capacity < 1)
+                continue;
+            QByteArray expected;
+            const bool zlibTakes = zlibWithin(stream, size_t(capacity), &expected);
+            for (qint64 piece : { qint64(0), qint64(7) }) {
+                PieceInput input(stream, piece);
+                // Exactly as large as said, so that a write past it is a sanitizer's
+                // finding.
+                std::vector<uchar> buffer(size_t(capacity), 0x5a);
+                size_t size = 0;
+                const bool ok = inflateStreamUpTo(&input, buffer.data(), buffer.size(), &size);
+                const QByteArray where = "capacity " + QByteArray::number(capacity) + ", pieces of "
+                    + QByteArray::number(piece);
+                QVERIFY2(ok == zlibTakes, where.constData());
+                if (ok)
+                    QVERIFY2(QByteArray(reinterpret_cast<const char *>(buffer.data()), int(size))
+                            == expected,
+                        where.constData());
+            }
+        }
     }
 
     // Every stream cut short is refused, wherever the cut: in a header, a code, extra

@@ -338,7 +338,8 @@ inline void copyMatch(uchar *out, quint32 distance, quint32 length, const uchar 
 class Inflater
 {
 public:
-    Inflater(InflaterInput *input, uchar *out, size_t outSize, InflaterProgress *progress)
+    Inflater(InflaterInput *input, uchar *out, size_t outSize, InflaterProgress *progress,
+        bool exactSize)
         : m_input(input)
         , m_start(out)
         , m_end(out + outSize)
@@ -347,9 +348,12 @@ public:
         , m_checked(out)
         , m_dynamicLitLenBits(outSize < SmallOutput ? SmallLitLenBits : LitLenBits)
         , m_dynamicDistanceBits(outSize < SmallOutput ? SmallDistanceBits : DistanceBits)
+        , m_exactSize(exactSize)
     { }
 
     bool run();
+    // The bytes of output, once run() has succeeded.
+    size_t produced() const { return m_produced; }
 
 private:
     bool fetch(BitState *s);
@@ -394,6 +398,9 @@ private:
     quint32 m_distanceBits = DistanceBits;
     const quint32 m_dynamicLitLenBits;
     const quint32 m_dynamicDistanceBits;
+    // Whether the stream must fill the output, or may end before.
+    const bool m_exactSize;
+    size_t m_produced = 0;
     quint32 m_litLenTable[LitLenEnough];
     quint32 m_distanceTable[DistanceEnough];
     uchar m_buffer[InputBytes];
@@ -778,9 +785,10 @@ bool Inflater::run()
         return false;
     const quint32 expected = qFromBigEndian<quint32>(s.next);
     s.next += 4;
-    if (out != m_end || s.next != s.end || fetch(&s) || m_inputFailed)
+    if ((m_exactSize && out != m_end) || s.next != s.end || fetch(&s) || m_inputFailed)
         return false;
-    return adler32Of(m_checked, size_t(m_end - m_checked), m_adler) == expected;
+    m_produced = size_t(out - m_start);
+    return adler32Of(m_checked, size_t(out - m_checked), m_adler) == expected;
 }
 
 } // namespace
@@ -793,6 +801,15 @@ bool isZlibHeader(const uchar *header)
 
 bool inflateStream(InflaterInput *input, uchar *out, size_t outSize, InflaterProgress *progress)
 {
-    std::unique_ptr<Inflater> inflater(new Inflater(input, out, outSize, progress));
+    std::unique_ptr<Inflater> inflater(new Inflater(input, out, outSize, progress, true));
     return inflater->run();
+}
+
+bool inflateStreamUpTo(InflaterInput *input, uchar *out, size_t capacity, size_t *size)
+{
+    std::unique_ptr<Inflater> inflater(new Inflater(input, out, capacity, nullptr, false));
+    if (!inflater->run())
+        return false;
+    *size = inflater->produced();
+    return true;
 }

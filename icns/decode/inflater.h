@@ -4,8 +4,9 @@
 #ifndef VORLIX_INFLATER_H
 #define VORLIX_INFLATER_H
 
-// An inflater for zlib streams whose output size is known and whose input comes in
-// pieces: the pixel data of a PNG stream, spread over IDAT chunks. The whole output
+// An inflater for zlib streams whose output size is known (or bounded) and whose input
+// comes in pieces: the pixel data of a PNG stream, spread over IDAT chunks, or a
+// compressed colour profile or text of a few kilobytes. The whole output
 // lies in one buffer, so matches copy from the output itself and no window is kept;
 // the input passes through a small buffer of its own. Beside the output it needs
 // about 30 KiB, whatever the stream's size.
@@ -50,5 +51,11 @@ bool isZlibHeader(const uchar *header);
 // inflater tells it about every 64 KiB of output how much of `out` is settled.
 bool inflateStream(
     InflaterInput *input, uchar *out, size_t outSize, InflaterProgress *progress = nullptr);
+
+// Inflates a zlib stream whose output size is not known beforehand into `out`, which
+// holds `capacity` bytes, and sets `*size` to the bytes it made. True only when the
+// stream ends within `capacity`, its Adler-32 checksum matches, and the input ends
+// right after it: exactly the streams that zlib inflates to at most `capacity` bytes.
+bool inflateStreamUpTo(InflaterInput *input, uchar *out, size_t capacity, size_t *size);
 
 #endif

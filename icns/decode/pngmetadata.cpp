@@ -28,13 +28,55 @@ bool fitsZlib(size_t size)
     return size <= std::numeric_limits<uInt>::max();
 }
 
+// A block of memory as the inflater's input, given at once.
+class MemoryInput : public InflaterInput
+{
+public:
+    MemoryInput(const uchar *data, size_t size)
+        : m_at(data)
+        , m_left(size)
+    { }
+
+    qint64 read(uchar *to, qint64 max) override
+    {
+        const size_t count = qMin(m_left, size_t(max));
+        memcpy(to, m_at, count);
+        m_at += count;
+        m_left -= count;
+        return qint64(count);
+    }
+
+private:
+    const uchar *m_at;
+    size_t m_left;
+};
+
+// Profiles and texts rarely inflate beyond a few kilobytes: up to this size the
+// decoder's own inflater (with its tables for small outputs) makes them in one go,
+// sooner than zlib with its window and piece by piece; a longer one goes to zlib.
+constexpr size_t InflatedInOneGo = 15 * 1024;
+
 // Inflates a zlib stream of unknown size that must end exactly at the end of `in`
-// and inflate to at most `limit` bytes (text and colour profiles, which zlib
-// inflates piece by piece). False for any other stream.
+// and inflate to at most `limit` bytes (text and colour profiles). False for any
+// other stream. The inflater accepts exactly the streams zlib accepts, with the same
+// bytes; whatever it refuses (a longer stream as much as a damaged one) zlib inflates
+// piece by piece and decides.
 bool inflateSmall(const uchar *in, size_t inSize, size_t limit, QByteArray *out)
 {
     if (inSize < 2 || !isZlibHeader(in) || !fitsZlib(inSize))
         return false;
+    QByteArray inflated(int(qMin(limit, InflatedInOneGo)), Qt::Uninitialized);
+    MemoryInput input(in, inSize);
+    size_t size = 0;
+    if (inflateStreamUpTo(
+            &input, reinterpret_cast<uchar *>(inflated.data()), size_t(inflated.size()), &size)) {
+        // A profile is kept as long as the picture's colour space: without the room
+        // left over.
+        inflated.resize(int(size));
+        inflated.squeeze();
+        *out = inflated;
+        return true;
+    }
     z_stream stream {};
     if (inflateInit2(&stream, 15) != Z_OK)
         return false;
