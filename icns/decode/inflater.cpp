@@ -6,8 +6,7 @@
 // Bits are read from a 64-bit buffer, refilled a word at a time while the input
 // buffer holds at least 8 bytes, and byte by byte at its end. A Huffman code is
 // decoded with one table look-up on the next bits (11 for literals and lengths, 8 for
-// distances; 9 and 6 for outputs under 16 KiB); longer codes go through a second,
-// smaller table. Each table entry says
+// distances); longer codes go through a second, smaller table. Each table entry says
 // what the code means and how many bits the code and the extra bits after it take.
 //
 // Where zlib refuses a stream, this decoder refuses it too: an over-subscribed or
@@ -43,17 +42,11 @@ constexpr quint32 ExtraBits = 0x80; // the value still needs the extra bits afte
 
 constexpr int LitLenBits = 11;
 constexpr int DistanceBits = 8;
-// A small output has few symbols to decode with each code: smaller first-level
-// tables (zlib's own sizes) are quicker to fill than the look-ups they save.
-constexpr int SmallLitLenBits = 9;
-constexpr int SmallDistanceBits = 6;
-constexpr size_t SmallOutput = 16384;
 constexpr int CodeLengthBits = 7;
 // The most entries the tables can need: first level and all second-level tables of
-// the worst code (as counted by zlib's "enough": 2342 and 402 for the larger
-// first-level sizes, 852 and 592 for the smaller ones).
+// the worst code (as counted by zlib's "enough" for these first-level sizes).
 constexpr int LitLenEnough = 2342;
-constexpr int DistanceEnough = 592;
+constexpr int DistanceEnough = 402;
 
 constexpr int MaxLitLen = 288;
 constexpr int MaxDistance = 32;
@@ -346,8 +339,6 @@ public:
         , m_progress(progress)
         , m_reportAt(progress && outSize > ReportEvery ? out + ReportEvery : m_end)
         , m_checked(out)
-        , m_dynamicLitLenBits(outSize < SmallOutput ? SmallLitLenBits : LitLenBits)
-        , m_dynamicDistanceBits(outSize < SmallOutput ? SmallDistanceBits : DistanceBits)
         , m_exactSize(exactSize)
     { }
 
@@ -392,12 +383,6 @@ private:
     bool m_inputFailed = false;
     const quint32 *m_litLen = nullptr;
     const quint32 *m_distances = nullptr;
-    // The first-level index bits of the tables in use, and of those built for
-    // dynamic blocks.
-    quint32 m_litLenBits = LitLenBits;
-    quint32 m_distanceBits = DistanceBits;
-    const quint32 m_dynamicLitLenBits;
-    const quint32 m_dynamicDistanceBits;
     // Whether the stream must fill the output, or may end before.
     const bool m_exactSize;
     size_t m_produced = 0;
@@ -575,15 +560,13 @@ bool Inflater::readDynamicCodes(BitState *s)
     }
     if (lengths[256] == 0)
         return false; // no end-of-block code
-    if (!buildTable(lengths, litLenCount, meanings().litLen, CodeKind::LitLen,
-            int(m_dynamicLitLenBits), m_litLenTable, LitLenEnough)
+    if (!buildTable(lengths, litLenCount, meanings().litLen, CodeKind::LitLen, LitLenBits,
+            m_litLenTable, LitLenEnough)
         || !buildTable(lengths + litLenCount, distanceCount, meanings().distance,
-            CodeKind::Distances, int(m_dynamicDistanceBits), m_distanceTable, DistanceEnough))
+            CodeKind::Distances, DistanceBits, m_distanceTable, DistanceEnough))
         return false;
     m_litLen = m_litLenTable;
     m_distances = m_distanceTable;
-    m_litLenBits = m_dynamicLitLenBits;
-    m_distanceBits = m_dynamicDistanceBits;
     return true;
 }
 
@@ -594,11 +577,10 @@ bool Inflater::readDynamicCodes(BitState *s)
 //
 // The fast loop starts each symbol with 56 bits or more and looks the next symbol up
 // before it refills, so that the look-up does not wait for the refill. The bits
-// allow it, with either size of tables: a first-level length entry takes at most 16
-// bits (a code of up to 11 bits and 5 extra bits) and a distance at most 28 (15 bits
-// of code and 13 extra bits), which leaves 12 for the next look-up of up to 11; a
-// length from a second-level table (up to 20 bits) refills before its distance. Two
-// literals take at most 22 bits.
+// allow it: a first-level length entry takes at most 16 bits (an 11-bit code and 5
+// extra bits) and a distance at most 28 (8 + 7 bits of code and 13 extra bits),
+// which leaves 12 for the next look-up of 11; a length from a second-level table
+// (up to 20 bits) refills before its distance. Two literals take at most 22 bits.
 bool Inflater::inflateBlock(BitState *state, uchar **outAt)
 {
     constexpr qint64 FastInput = 32;
@@ -609,8 +591,6 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
     uchar *const end = m_end;
     const quint32 *const litLen = m_litLen;
     const quint32 *const distances = m_distances;
-    const quint32 litLenBits = m_litLenBits;
-    const quint32 distanceBits = m_distanceBits;
     for (bool ended = false; !ended;) {
         reportIfDue(out);
         // Where the fast loop stops (pointers before the buffers would not be valid),
@@ -622,16 +602,16 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
             // The next symbol's entry is looked up before the current match is
             // copied.
             refillWord(s);
-            quint32 e = litLen[peek(s, litLenBits)];
+            quint32 e = litLen[peek(s, LitLenBits)];
             do {
                 if (e & Literal) {
                     consume(s, bitsOf(e));
                     *out++ = uchar(e >> 16);
-                    e = litLen[peek(s, litLenBits)];
+                    e = litLen[peek(s, LitLenBits)];
                     if (e & Literal) {
                         consume(s, bitsOf(e));
                         *out++ = uchar(e >> 16);
-                        e = litLen[peek(s, litLenBits)];
+                        e = litLen[peek(s, LitLenBits)];
                         refillWord(s);
                         continue;
                     }
@@ -640,13 +620,13 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
                 quint32 length;
                 if (Q_UNLIKELY(e & Exceptional)) {
                     if (e & SubTable) {
-                        consume(s, litLenBits);
+                        consume(s, LitLenBits);
                         e = litLen[(e >> 16) + peek(s, (e >> 8) & 15)];
                         if (e & Literal) {
                             consume(s, bitsOf(e));
                             *out++ = uchar(e >> 16);
                             refillWord(s);
-                            e = litLen[peek(s, litLenBits)];
+                            e = litLen[peek(s, LitLenBits)];
                             continue;
                         }
                     }
@@ -664,11 +644,11 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
                     length = e & ExtraBits ? valueOf(s, e) : e >> 16;
                     consume(s, bitsOf(e));
                 }
-                e = distances[peek(s, distanceBits)];
+                e = distances[peek(s, DistanceBits)];
                 if (Q_UNLIKELY(e & Exceptional)) {
                     if (!(e & SubTable))
                         return false;
-                    consume(s, distanceBits);
+                    consume(s, DistanceBits);
                     e = distances[(e >> 16) + peek(s, (e >> 8) & 15)];
                     if (e & Exceptional)
                         return false;
@@ -677,7 +657,7 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
                 consume(s, bitsOf(e));
                 if (Q_UNLIKELY(distance > size_t(out - start)))
                     return false;
-                const quint32 next = litLen[peek(s, litLenBits)];
+                const quint32 next = litLen[peek(s, LitLenBits)];
                 refillWord(s);
                 const uchar *from = out - distance;
                 if (distance >= 8) {
@@ -708,7 +688,7 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
 
         if (s.count < 48)
             refill(s);
-        quint32 e = lookUp(s, litLen, litLenBits);
+        quint32 e = lookUp(s, litLen, LitLenBits);
         if (e & Literal) {
             if (Q_UNLIKELY(out == end))
                 return false;
@@ -724,7 +704,7 @@ bool Inflater::inflateBlock(BitState *state, uchar **outAt)
         }
         const quint32 length = valueOf(s, e);
         consume(s, bitsOf(e));
-        e = lookUp(s, distances, distanceBits);
+        e = lookUp(s, distances, DistanceBits);
         if (Q_UNLIKELY(e & Exceptional))
             return false;
         const quint32 distance = valueOf(s, e);
@@ -770,8 +750,6 @@ bool Inflater::run()
         } else if (type == 1) {
             m_litLen = fixedTables().litLen;
             m_distances = fixedTables().distances;
-            m_litLenBits = LitLenBits;
-            m_distanceBits = DistanceBits;
             done = inflateBlock(&s, &out);
         } else if (type == 2) {
             done = readDynamicCodes(&s) && inflateBlock(&s, &out);

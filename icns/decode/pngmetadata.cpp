@@ -52,7 +52,7 @@ private:
 };
 
 // Profiles and texts rarely inflate beyond a few kilobytes: up to this size the
-// decoder's own inflater (with its tables for small outputs) makes them in one go,
+// decoder's own inflater makes them in one go,
 // sooner than zlib with its window and piece by piece; a longer one goes to zlib.
 constexpr size_t InflatedInOneGo = 15 * 1024;
 
