@@ -64,8 +64,11 @@ __m128i paeth16(__m128i a, __m128i b, __m128i c)
     const __m128i pa = absolute16(bc);
     const __m128i pb = absolute16(ac);
     const __m128i pc = absolute16(_mm_add_epi16(bc, ac));
-    const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-    return choose(_mm_cmpeq_epi16(smallest, pa), a, choose(_mm_cmpeq_epi16(smallest, pb), b, c));
+    // a where pa is no larger than pb and pc; else b where pb is no larger than pc,
+    // else c. The comparisons wait on the left neighbour no longer than a minimum of
+    // the three would.
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    return choose(notA, choose(_mm_cmpgt_epi16(pb, pc), c, b), a);
 }
 
 // The four bytes of a pixel in 16-bit lanes, so that the predictor's sums do not
