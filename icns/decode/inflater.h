@@ -4,11 +4,11 @@
 #ifndef VORLIX_INFLATER_H
 #define VORLIX_INFLATER_H
 
-// An inflater for zlib streams whose output size is known (or bounded) and whose input
-// comes in pieces: the pixel data of a PNG stream, spread over IDAT chunks, or a
-// compressed colour profile or text of a few kilobytes. The whole output
-// lies in one buffer, so matches copy from the output itself and no window is kept;
-// the input passes through a small buffer of its own. Beside the output it needs
+// An inflater for zlib streams whose output size is known (or bounded) and whose
+// input comes in pieces: the pixel data of a PNG stream, spread over IDAT chunks, or
+// a compressed colour profile or text of a few kilobytes. The whole output lies in
+// one buffer, so matches copy from the output itself and no window is kept; the
+// input passes through a small buffer of its own. Beside the output it needs
 // about 30 KiB, whatever the stream's size.
 //
 // It accepts exactly the streams that zlib accepts (the checks are zlib's, one by

@@ -52,8 +52,8 @@ private:
 };
 
 // Profiles and texts rarely inflate beyond a few kilobytes: up to this size the
-// decoder's own inflater makes them in one go,
-// sooner than zlib with its window and piece by piece; a longer one goes to zlib.
+// decoder's own inflater makes them in one go, sooner than zlib with its window and
+// its pieces; a longer one goes to zlib.
 constexpr size_t InflatedInOneGo = 15 * 1024;
 
 // Inflates a zlib stream of unknown size that must end exactly at the end of `in`
