@@ -94,6 +94,8 @@ private Q_SLOTS:
             << picture(Kind::EveryAlpha, 1024, 1024) << srgb << false << "rgba";
         QTest::newRow("1024x1024 grey")
             << picture(Kind::Grey, 1024, 1024) << none << false << "grey rgb";
+        QTest::newRow("1024x1024 few colours with alpha")
+            << picture(Kind::FewColoursAlpha, 1024, 1024) << none << false << "rgba";
     }
 
     // Each layout the picture allows, through each filter choice, decodes to the same
@@ -165,6 +167,29 @@ private Q_SLOTS:
             QCOMPARE(one.at(pictures.size() - 2), one.at(2));
             QVERIFY(one.last() != one.at(2)); // truecolour only: no grey stream
         }
+    }
+
+    // Long rows are compressed in pieces, which are joined into one stream: detailed
+    // rows by libdeflate, flat ones by zlib. The stream decodes to the picture and is the
+    // same on one thread or many.
+    void pieces_data()
+    {
+        QTest::addColumn<QImage>("source");
+        QTest::newRow("detailed") << picture(Kind::EveryAlpha, 1024, 600);
+        QTest::newRow("flat") << picture(Kind::FewColoursAlpha, 1024, 600);
+        QTest::newRow("detailed grey") << picture(Kind::Grey, 1024, 1024, 3);
+    }
+
+    void pieces()
+    {
+        QFETCH(QImage, source);
+        const PngPicture given = input(source, QColorSpace(), false);
+        PngEncoderOptions options;
+        options.threads = 1;
+        const QByteArray one = encodePngs({ given }, options).first();
+        COMPARE_PIXELS(decoded(one), given.image);
+        options.threads = 7;
+        QCOMPARE(encodePngs({ given, given }, options), QVector<QByteArray>({ one, one }));
     }
 };
 

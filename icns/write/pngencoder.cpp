@@ -38,14 +38,16 @@
 namespace {
 
 // Level 2 ranks trials nearly in the order the strong levels put them, at a small part
-// of their time. Level 10 is the first of libdeflate's near-optimal parses, which gains
-// 1 to 2 % over level 9 on detailed pictures; 12 is its strongest. Rows that compress
-// to less than a twentieth (flat colours) are long repeats, which zlib's level 9, with
-// its long hash chains, finds as well as libdeflate's level 12 does, in a small part of
-// its time (16 % fewer bytes than level 10 on a flat logo): those go to zlib.
+// of their time. Levels 10 to 12 are libdeflate's near-optimal parses, which gain 1 to
+// 2 % over level 9 on detailed pictures; 11 gains most of what 12 does over 10 (0.8 %
+// on a noisy 512 px picture) for a third of the extra time; 12 is the strongest. Rows
+// that compress to less than a twentieth (flat colours) are long repeats, which zlib's
+// level 9, with its long hash chains, finds as well as libdeflate's level 12 does, in a
+// small part of its time (16 % fewer bytes than level 10 on a flat logo): those go to
+// zlib.
 constexpr int RankLevel = 2;
 #ifdef VORLIX_HAVE_LIBDEFLATE
-constexpr int StrongLevel = 10;
+constexpr int StrongLevel = 11;
 constexpr int StrongestLevel = 12;
 #else
 constexpr int StrongLevel = 9;
@@ -56,11 +58,22 @@ constexpr int ZlibStrongest = 9;
 // The trials that go on to the strong level after the fast ranking.
 constexpr int StrongTrials = 2;
 
+// A buffer of `size` bytes as the allocator gives them: for bytes that are all written
+// before they are read, and for the output of a coder, of which only the part written is
+// kept. A large buffer filled first would have every page of it touched (and zeroed)
+// for nothing.
+QByteArray uninitialised(qint64 size)
+{
+    QByteArray bytes;
+    bytes.resize(int(size));
+    return bytes;
+}
+
 // A zlib stream of the bytes by zlib itself; empty when memory runs out.
 QByteArray zlibDeflated(const QByteArray &bytes, int level)
 {
     uLongf size = compressBound(uLong(bytes.size()));
-    QByteArray out(int(size), '\0');
+    QByteArray out = uninitialised(qint64(size));
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
             reinterpret_cast<const Bytef *>(bytes.constData()), uLong(bytes.size()), level)
         != Z_OK)
@@ -78,7 +91,8 @@ QByteArray deflated(const QByteArray &bytes, int level)
     if (!compressor)
         return QByteArray();
     const size_t bound = libdeflate_zlib_compress_bound(compressor, size_t(bytes.size()));
-    QByteArray out(int(qMin<size_t>(bound, size_t(std::numeric_limits<int>::max()))), '\0');
+    QByteArray out
+        = uninitialised(qint64(qMin<size_t>(bound, size_t(std::numeric_limits<int>::max()))));
     const size_t size = libdeflate_zlib_compress(
         compressor, bytes.constData(), size_t(bytes.size()), out.data(), size_t(out.size()));
     libdeflate_free_compressor(compressor);
@@ -96,14 +110,226 @@ bool isFlat(qint64 compressed, qint64 raw)
     return compressed * 20 < raw;
 }
 
+// Long rows are compressed in pieces of about these lengths, side by side on the
+// threads, and the pieces joined into one stream (as pigz does): one picture's rows no
+// longer keep the other threads waiting. The boundaries depend on the rows alone, so the
+// bytes never depend on the number of threads. A piece through zlib takes the 32 KiB
+// before it as its dictionary and costs only its own block header and a sync flush, so
+// its pieces are short. libdeflate has no dictionary: each of its pieces starts its
+// blocks and its matches afresh, which costs 0.05 % on a noisy 1024 px picture in
+// pieces of 1 MiB, and 0.3 % in pieces of half that. Rows of about one piece or less
+// are compressed whole. The ranking compares the sizes of its pieces alone.
+constexpr qint64 LibdeflatePiece = 1024 * 1024;
+constexpr qint64 ZlibPiece = 256 * 1024;
+constexpr qint64 RankPiece = 512 * 1024;
+
+// The number of pieces of about `length` bytes in rows.
+int pieceCount(qint64 rows, qint64 length)
+{
+    return int(qMax<qint64>(1, (rows + length / 2) / length));
+}
+
+// Where piece `index` of rows begins: the pieces are of one length, but for the last.
+qint64 pieceStart(qint64 rows, qint64 length, int index)
+{
+    const int count = pieceCount(rows, length);
+    return index == count ? rows : index * ((rows + count - 1) / count);
+}
+
+// The zlib stream's two header bytes: a 32 KiB window, and "best compression", which
+// readers take as a hint only.
+const char ZlibHeader[] = { '\x78', '\xda' };
+
+// Deflate blocks of rows [from, from + size) by zlib, with the window before them as its
+// dictionary; all but the last piece end with an empty stored block (a sync flush), on a
+// whole byte, so that the next piece can follow. Empty when memory runs out.
+QByteArray zlibPiece(const QByteArray &rows, qint64 from, qint64 size, bool last, int level)
+{
+    z_stream stream = {};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    const qint64 window = qMin<qint64>(from, 32768);
+    const auto *bytes = reinterpret_cast<const Bytef *>(rows.constData());
+    QByteArray out = uninitialised(qint64(deflateBound(&stream, uLong(size))) + 16);
+    bool done
+        = !window || deflateSetDictionary(&stream, bytes + from - window, uInt(window)) == Z_OK;
+    if (done) {
+        stream.next_in = const_cast<Bytef *>(bytes + from);
+        stream.avail_in = uInt(size);
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        done = stream.avail_in == 0 && (last ? status == Z_STREAM_END : status == Z_OK);
+    }
+    const qint64 made = qint64(out.size()) - stream.avail_out;
+    deflateEnd(&stream);
+    if (!done)
+        return QByteArray();
+    out.truncate(int(made));
+    return out;
+}
+
+#ifdef VORLIX_HAVE_LIBDEFLATE
+// Makes deflate blocks that end a stream (the last block marked final) ones that another
+// piece may follow: the mark of the final block cleared, then an empty stored block,
+// which ends on a whole byte, as a sync flush of zlib's does. Where the final block
+// begins only an inflater can tell: zlib's stops after each block and says where the
+// next begins, in bits. False where the blocks do not decode.
+bool leaveOpen(QByteArray *blocks)
+{
+    z_stream stream = {};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(blocks->data());
+    stream.avail_in = uInt(blocks->size());
+    // The output is not kept: the inflater holds its window itself.
+    std::vector<Bytef> scratch(64 * 1024);
+    // At the end of a block the inflater says so (128), and whether it was the final
+    // one (64), with the bits of the last byte read that it has not used.
+    qint64 finalBlock = 0; // in bits from the start
+    int spareBits = 0;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = scratch.data();
+        stream.avail_out = uInt(scratch.size());
+        status = inflate(&stream, Z_BLOCK);
+        if (status != Z_OK || !(stream.data_type & 128))
+            continue;
+        spareBits = stream.data_type & 7;
+        if (!(stream.data_type & 64))
+            finalBlock = qint64(stream.total_in) * 8 - spareBits;
+    }
+    const bool whole = status == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    if (!whole)
+        return false;
+    (*blocks)[int(finalBlock / 8)]
+        = char(blocks->at(int(finalBlock / 8)) & ~(1 << (finalBlock % 8)));
+    // The stored block's three header bits, all zero, go in the spare bits of the last
+    // byte where they fit, else in one more byte.
+    const int last = blocks->size() - 1;
+    (*blocks)[last] = char(blocks->at(last) & ((1 << (8 - spareBits)) - 1));
+    if (spareBits < 3)
+        blocks->append('\0');
+    blocks->append("\0\0\xff\xff", 4);
+    return true;
+}
+
+// Deflate blocks of rows [from, from + size) by libdeflate, the last one marked final;
+// empty when memory runs out.
+QByteArray libdeflatePiece(const QByteArray &rows, qint64 from, qint64 size, int level)
+{
+    libdeflate_compressor *compressor = libdeflate_alloc_compressor(level);
+    if (!compressor)
+        return QByteArray();
+    QByteArray out
+        = uninitialised(qint64(libdeflate_deflate_compress_bound(compressor, size_t(size))));
+    const size_t made = libdeflate_deflate_compress(
+        compressor, rows.constData() + from, size_t(size), out.data(), size_t(out.size()));
+    libdeflate_free_compressor(compressor);
+    out.truncate(int(made));
+    return out;
+}
+#endif
+
+// The bytes that leaveOpen() adds to a piece at most.
+constexpr int OpenBytes = 5;
+
 // How hard a trial's rows are compressed: the fast ranking; the strong level, for the
 // best trials of the ranking; or the strongest, for every trial with --smallest.
 enum class Effort { Rank, Strong, Strongest };
 
-// The rows compressed with the effort; `flat` tells, for Strong, whether the ranking
-// found them flat.
+// The length of the pieces rows are compressed in with the effort (0: whole rows). The
+// strongest effort spends the time on whole rows.
+qint64 pieceLength(Effort effort, bool flat)
+{
+    switch (effort) {
+    case Effort::Rank:
+        return RankPiece;
+    case Effort::Strong:
+#ifdef VORLIX_HAVE_LIBDEFLATE
+        return flat ? ZlibPiece : LibdeflatePiece;
+#else
+        Q_UNUSED(flat);
+        return ZlibPiece;
+#endif
+    case Effort::Strongest:
+        break;
+    }
+    return 0;
+}
+
+int piecesOf(qint64 rows, Effort effort, bool flat)
+{
+    const qint64 length = pieceLength(effort, flat);
+    return length ? pieceCount(rows, length) : 1;
+}
+
+// Piece `index` of the rows with the effort (the ranking's or the strong one); `flat`
+// tells, for the strong effort, whether the ranking found the rows flat. By zlib, and by
+// libdeflate at the strong level, ready to be joined; by libdeflate at the ranking's
+// level, its blocks end a stream: the ranking needs only their size, and
+// joinedRankPieces() leaves them open for a trial that is kept.
+QByteArray piece(const QByteArray &rows, int index, Effort effort, bool flat)
+{
+    const qint64 length = pieceLength(effort, flat);
+    const qint64 from = pieceStart(rows.size(), length, index);
+    const qint64 size = pieceStart(rows.size(), length, index + 1) - from;
+    const bool last = from + size == rows.size();
+#ifdef VORLIX_HAVE_LIBDEFLATE
+    if (effort == Effort::Rank)
+        return libdeflatePiece(rows, from, size, RankLevel);
+    if (!flat) {
+        QByteArray blocks = libdeflatePiece(rows, from, size, StrongLevel);
+        if (!last && !blocks.isEmpty() && !leaveOpen(&blocks))
+            blocks.clear();
+        return blocks;
+    }
+#endif
+    return zlibPiece(rows, from, size, last, effort == Effort::Rank ? RankLevel : ZlibStrongest);
+}
+
+// The zlib stream of rows made of its pieces; empty where one is missing.
+QByteArray joinedPieces(const QByteArray &rows, const QVector<QByteArray> &pieces)
+{
+    QByteArray out(ZlibHeader, 2);
+    for (const QByteArray &piece : pieces) {
+        if (piece.isEmpty())
+            return QByteArray();
+        out += piece;
+    }
+    char check[4];
+    qToBigEndian(quint32(adler32_z(
+                     1, reinterpret_cast<const Bytef *>(rows.constData()), size_t(rows.size()))),
+        check);
+    out.append(check, 4);
+    return out;
+}
+
+// The zlib stream of rows made of the pieces piece() makes at the ranking's level;
+// empty where one is missing or does not decode.
+QByteArray joinedRankPieces(const QByteArray &rows, QVector<QByteArray> pieces)
+{
+#ifdef VORLIX_HAVE_LIBDEFLATE
+    for (int k = 0; k + 1 < pieces.size(); ++k)
+        if (!pieces.at(k).isEmpty() && !leaveOpen(&pieces[k]))
+            return QByteArray();
+#endif
+    return joinedPieces(rows, pieces);
+}
+
+// The rows compressed with the effort, in pieces where they are long (but for the
+// strongest effort, which spends the time); `flat` tells, for Strong, whether the
+// ranking found them flat.
 QByteArray compressedRows(const QByteArray &rows, Effort effort, bool flat)
 {
+    const int count = piecesOf(rows.size(), effort, flat);
+    if (count > 1) {
+        QVector<QByteArray> pieces;
+        for (int k = 0; k < count; ++k)
+            pieces.append(piece(rows, k, effort, flat));
+        return effort == Effort::Rank ? joinedRankPieces(rows, pieces) : joinedPieces(rows, pieces);
+    }
     switch (effort) {
     case Effort::Rank:
         return deflated(rows, RankLevel);
@@ -231,14 +457,15 @@ int bytesPerPixel(PngLayout layout)
     return 4;
 }
 
-// The samples of every row, unfiltered, without the filter bytes.
-QByteArray samplesOf(const QImage &argb, PngLayout layout, const QVector<QRgb> &palette)
+// The samples of rows `from` to `to` - 1, unfiltered, without the filter bytes, into
+// `samples`, which holds every row.
+void fillSamples(const QImage &argb, PngLayout layout, const QVector<QRgb> &palette, int from,
+    int to, QByteArray *samples)
 {
     const int width = argb.width();
     const int rowBytes = width * bytesPerPixel(layout);
-    QByteArray samples(rowBytes * argb.height(), '\0');
-    auto *out = reinterpret_cast<uchar *>(samples.data());
-    for (int y = 0; y < argb.height(); ++y) {
+    auto *out = reinterpret_cast<uchar *>(samples->data()) + size_t(from) * rowBytes;
+    for (int y = from; y < to; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             const QRgb p = line[x];
@@ -268,6 +495,14 @@ QByteArray samplesOf(const QImage &argb, PngLayout layout, const QVector<QRgb> &
             }
         }
     }
+}
+
+// The samples of every row.
+QByteArray samplesOf(const QImage &argb, PngLayout layout, const QVector<QRgb> &palette)
+{
+    QByteArray samples
+        = uninitialised(qint64(argb.width()) * bytesPerPixel(layout) * argb.height());
+    fillSamples(argb, layout, palette, 0, argb.height(), &samples);
     return samples;
 }
 
@@ -315,22 +550,29 @@ void filterRow(int type, const uchar *row, const uchar *above, int size, int bpp
     }
 }
 
-// The rows of the samples through one filter type, each behind its filter byte.
-QByteArray filteredRows(const QByteArray &samples, int width, int height, int bpp, int type)
+// Rows `from` to `to` - 1 of the samples through one filter type, each behind its filter
+// byte, into `out`, which holds every row.
+void fillFiltered(
+    const QByteArray &samples, int width, int bpp, int type, int from, int to, QByteArray *out)
 {
     const int rowBytes = width * bpp;
-    QByteArray out((rowBytes + 1) * height, '\0');
-    const QByteArray zeros(rowBytes, '\0');
+    const std::vector<uchar> zeros(size_t(rowBytes), 0);
     const auto *rows = reinterpret_cast<const uchar *>(samples.constData());
-    auto *to = reinterpret_cast<uchar *>(out.data());
-    for (int y = 0; y < height; ++y) {
+    auto *lines = reinterpret_cast<uchar *>(out->data());
+    for (int y = from; y < to; ++y) {
         const uchar *row = rows + size_t(y) * rowBytes;
-        const uchar *above
-            = y ? row - rowBytes : reinterpret_cast<const uchar *>(zeros.constData());
-        uchar *line = to + size_t(y) * (rowBytes + 1);
+        const uchar *above = y ? row - rowBytes : zeros.data();
+        uchar *line = lines + size_t(y) * (rowBytes + 1);
         line[0] = uchar(type);
         filterRow(type, row, above, rowBytes, bpp, line + 1);
     }
+}
+
+// Every row of the samples through one filter type.
+QByteArray filteredRows(const QByteArray &samples, int width, int height, int bpp, int type)
+{
+    QByteArray out = uninitialised(qint64(width * bpp + 1) * height);
+    fillFiltered(samples, width, bpp, type, 0, height, &out);
     return out;
 }
 
@@ -392,7 +634,7 @@ std::vector<double> entropyTable(int rowBytes)
 // The rows of a per-row choice, each taken from the rows of its filter type.
 QByteArray chosenRows(const QByteArray (&rows)[5], const QByteArray &choice, int rowBytes)
 {
-    QByteArray out(rows[0].size(), '\0');
+    QByteArray out = uninitialised(rows[0].size());
     for (int y = 0; y < choice.size(); ++y) {
         const size_t at = size_t(y) * (rowBytes + 1);
         memcpy(out.data() + at, rows[int(choice.at(y))].constData() + at, size_t(rowBytes) + 1);
@@ -498,23 +740,85 @@ struct Trial
     int picture = 0;
     int layout = 0; // index into the job's layouts
     PngFilterChoice filters = PngFilterChoice::None;
-    QByteArray data; // the compressed rows
+    QByteArray data; // the compressed rows, a whole zlib stream
     int extra = 0; // the bytes the layout adds to the stream: a palette's chunk
+    // Ranked in pieces that are not joined yet (piece()): those pieces, and the bytes
+    // their stream would take at most, at most one a piece more than it takes.
+    QVector<QByteArray> pieces;
+    qint64 bound = 0;
 };
 
-QByteArray compressedTrial(
-    const PngPicture &picture, const Job &job, const Trial &trial, Effort effort, bool flat = false)
+bool made(const Trial &t)
 {
-    const LayoutRows &l = job.layouts.at(trial.layout);
-    const int rowBytes = picture.image.width() * bytesPerPixel(l.layout);
-    return compressedRows(trialRows(l, trial.filters, rowBytes), effort, flat);
+    return !t.data.isEmpty() || t.bound > 0;
+}
+
+// The bytes of the trial's stream, or at most, while its pieces are not joined.
+qint64 sizeOf(const Trial &t)
+{
+    return (t.data.isEmpty() ? t.bound : t.data.size()) + t.extra;
 }
 
 // Whether trial a makes a strictly smaller stream than b: on a tie b stays chosen.
 bool smaller(const Trial &a, const Trial &b)
 {
-    return !a.data.isEmpty()
-        && (b.data.isEmpty() || a.data.size() + a.extra < b.data.size() + b.extra);
+    return made(a) && (!made(b) || sizeOf(a) < sizeOf(b));
+}
+
+// The rows of each trial compressed with the effort into its data, as compressedRows()
+// makes them: long rows at the strong level in pieces, which share the threads with the
+// whole rows of the other trials, the longest work first. `flat`: per trial, as there.
+void compressTrials(QVector<Trial> *trials, const QVector<QByteArray> &rows, Effort effort,
+    const QVector<bool> &flat, int threads)
+{
+    struct Work
+    {
+        int trial, piece; // piece -1: the whole rows
+        qint64 length;
+    };
+    QVector<Work> work;
+    QVector<QVector<QByteArray>> pieces(trials->size());
+    for (int i = 0; i < trials->size(); ++i) {
+        const qint64 length = rows.at(i).size();
+        const int count = piecesOf(length, effort, flat.at(i));
+        if (count == 1) {
+            work.append({ i, -1, length });
+            continue;
+        }
+        pieces[i].resize(count);
+        const qint64 each = pieceLength(effort, flat.at(i));
+        for (int k = 0; k < count; ++k)
+            work.append({ i, k, pieceStart(length, each, k + 1) - pieceStart(length, each, k) });
+    }
+    std::stable_sort(
+        work.begin(), work.end(), [](const Work &a, const Work &b) { return a.length > b.length; });
+    forEachIndex(work.size(), threads, [&](int i) {
+        const Work &w = work.at(i);
+        if (w.piece < 0)
+            (*trials)[w.trial].data = compressedRows(rows.at(w.trial), effort, flat.at(w.trial));
+        else
+            pieces[w.trial][w.piece] = piece(rows.at(w.trial), w.piece, effort, flat.at(w.trial));
+    });
+    for (int i = 0; i < trials->size(); ++i) {
+        Trial &t = (*trials)[i];
+        t.pieces.clear();
+        t.bound = 0;
+        if (pieces.at(i).isEmpty())
+            continue;
+#ifdef VORLIX_HAVE_LIBDEFLATE
+        if (effort == Effort::Rank) {
+            qint64 bound = 6 + OpenBytes * qint64(pieces.at(i).size() - 1);
+            for (const QByteArray &piece : pieces.at(i))
+                bound = piece.isEmpty() || bound <= 0 ? 0 : bound + piece.size();
+            if (bound > 0) {
+                t.pieces = pieces.at(i);
+                t.bound = bound;
+            }
+            continue;
+        }
+#endif
+        t.data = joinedPieces(rows.at(i), pieces.at(i));
+    }
 }
 
 } // namespace
@@ -585,34 +889,8 @@ QVector<QByteArray> encodePngs(
                 sameAs[i] = j;
         }
     }
-    forEachIndex(pictures.size(), threads, [&](int i) {
-        Job &job = jobs[i];
-        if (sameAs.at(i) >= 0)
-            return;
-        for (const PngLayout layout : layoutsFor(pictures.at(i), job.facts)) {
-            LayoutRows l;
-            l.layout = layout;
-            l.samples = samplesOf(pictures.at(i).image, layout, job.facts.palette);
-            job.layouts.append(l);
-        }
-    });
-    // Each layout through each filter type, then the per-row choices in bands of rows.
-    struct Part
-    {
-        int picture, layout, type;
-    };
-    QVector<Part> parts;
-    for (int p = 0; p < jobs.size(); ++p)
-        for (int l = 0; l < jobs.at(p).layouts.size(); ++l)
-            for (int type = 0; type < 5; ++type)
-                parts.append({ p, l, type });
-    forEachIndex(parts.size(), threads, [&](int i) {
-        const Part &part = parts.at(i);
-        const QImage &image = pictures.at(part.picture).image;
-        LayoutRows &l = jobs[part.picture].layouts[part.layout];
-        l.rows[part.type] = filteredRows(
-            l.samples, image.width(), image.height(), bytesPerPixel(l.layout), part.type);
-    });
+    // The samples of each layout, then its rows through each filter type and the per-row
+    // choices, all in bands of rows.
     constexpr int Band = 64;
     struct Rows
     {
@@ -621,13 +899,21 @@ QVector<QByteArray> encodePngs(
     QVector<Rows> bands;
     QVector<std::vector<double>> tables(jobs.size());
     for (int p = 0; p < jobs.size(); ++p) {
+        if (sameAs.at(p) >= 0)
+            continue;
         const QImage &image = pictures.at(p).image;
-        for (int l = 0; l < jobs.at(p).layouts.size(); ++l) {
-            LayoutRows &rows = jobs[p].layouts[l];
-            rows.minimumSum.resize(image.height());
-            rows.entropy.resize(image.height());
+        for (const PngLayout layout : layoutsFor(pictures.at(p), jobs.at(p).facts)) {
+            LayoutRows l;
+            l.layout = layout;
+            const int rowBytes = image.width() * bytesPerPixel(layout);
+            l.samples = uninitialised(qint64(rowBytes) * image.height());
+            for (QByteArray &rows : l.rows)
+                rows = uninitialised(qint64(rowBytes + 1) * image.height());
+            l.minimumSum.resize(image.height());
+            l.entropy.resize(image.height());
             for (int y = 0; y < image.height(); y += Band)
-                bands.append({ p, l, y });
+                bands.append({ p, int(jobs.at(p).layouts.size()), y });
+            jobs[p].layouts.append(l);
         }
         tables[p] = entropyTable(image.width() * 4);
     }
@@ -635,9 +921,19 @@ QVector<QByteArray> encodePngs(
         const Rows &band = bands.at(i);
         const QImage &image = pictures.at(band.picture).image;
         LayoutRows &l = jobs[band.picture].layouts[band.layout];
-        chooseFilters(l.rows, image.width() * bytesPerPixel(l.layout), band.from,
-            qMin(band.from + Band, image.height()), tables.at(band.picture), l.minimumSum.data(),
-            l.entropy.data());
+        fillSamples(image, l.layout, jobs.at(band.picture).facts.palette, band.from,
+            qMin(band.from + Band, image.height()), &l.samples);
+    });
+    forEachIndex(bands.size(), threads, [&](int i) {
+        const Rows &band = bands.at(i);
+        const QImage &image = pictures.at(band.picture).image;
+        LayoutRows &l = jobs[band.picture].layouts[band.layout];
+        const int to = qMin(band.from + Band, image.height());
+        const int bpp = bytesPerPixel(l.layout);
+        for (int type = 0; type < 5; ++type)
+            fillFiltered(l.samples, image.width(), bpp, type, band.from, to, &l.rows[type]);
+        chooseFilters(l.rows, image.width() * bpp, band.from, to, tables.at(band.picture),
+            l.minimumSum.data(), l.entropy.data());
     });
     // Every trial of every picture, the largest pictures first so that the pool is not
     // left waiting on one at the end.
@@ -649,59 +945,87 @@ QVector<QByteArray> encodePngs(
         return pictures.at(a).image.width() * pictures.at(a).image.height()
             > pictures.at(b).image.width() * pictures.at(b).image.height();
     });
-    for (const int p : order)
-        for (int layout = 0; layout < jobs.at(p).layouts.size(); ++layout)
-            for (int f = 0; f < PngFilterChoiceCount; ++f)
-                trials.append({ p, layout, PngFilterChoice(f), QByteArray(),
-                    jobs.at(p).layouts.at(layout).layout == PngLayout::Palette
-                        ? 12 + 3 * int(jobs.at(p).facts.palette.size())
-                        : 0 });
-    const Effort first = options.smallest ? Effort::Strongest : Effort::Rank;
-    forEachIndex(trials.size(), threads, [&](int i) {
-        Trial &t = trials[i];
-        t.data = compressedTrial(pictures.at(t.picture), jobs.at(t.picture), t, first);
-    });
+    for (const int p : order) {
+        for (int layout = 0; layout < jobs.at(p).layouts.size(); ++layout) {
+            for (int f = 0; f < PngFilterChoiceCount; ++f) {
+                Trial t;
+                t.picture = p;
+                t.layout = layout;
+                t.filters = PngFilterChoice(f);
+                if (jobs.at(p).layouts.at(layout).layout == PngLayout::Palette)
+                    t.extra = 12 + 3 * int(jobs.at(p).facts.palette.size());
+                trials.append(t);
+            }
+        }
+    }
+    // The rows of each trial, then all compressed.
+    const auto rowsOf = [&](const QVector<Trial> &list) {
+        QVector<QByteArray> rows(list.size());
+        forEachIndex(list.size(), threads, [&](int i) {
+            const Trial &t = list.at(i);
+            const LayoutRows &l = jobs.at(t.picture).layouts.at(t.layout);
+            rows[i] = trialRows(
+                l, t.filters, pictures.at(t.picture).image.width() * bytesPerPixel(l.layout));
+        });
+        return rows;
+    };
+    compressTrials(&trials, rowsOf(trials), options.smallest ? Effort::Strongest : Effort::Rank,
+        QVector<bool>(trials.size()), threads);
 
     // Per picture, its trials in a fixed order (layouts, then filters), so that a tie
     // goes to the same trial on every run.
     QVector<QVector<int>> byPicture(pictures.size());
     for (int i = 0; i < trials.size(); ++i)
         byPicture[trials.at(i).picture].append(i);
-    QVector<int> best(pictures.size(), -1);
+    QVector<QVector<int>> ranked(pictures.size());
     QVector<Trial> strong;
     for (int p = 0; p < pictures.size(); ++p) {
-        QVector<int> ranked = byPicture.at(p);
-        std::stable_sort(ranked.begin(), ranked.end(),
+        QVector<int> &order = ranked[p];
+        order = byPicture.at(p);
+        std::stable_sort(order.begin(), order.end(),
             [&](int a, int b) { return smaller(trials.at(a), trials.at(b)); });
-        if (ranked.isEmpty() || trials.at(ranked.first()).data.isEmpty())
-            continue;
-        best[p] = ranked.first();
         if (options.smallest)
             continue;
-        for (int k = 0; k < StrongTrials && k < ranked.size(); ++k)
-            if (!trials.at(ranked.at(k)).data.isEmpty())
-                strong.append(trials.at(ranked.at(k)));
+        for (int k = 0; k < StrongTrials && k < order.size(); ++k)
+            if (made(trials.at(order.at(k))))
+                strong.append(trials.at(order.at(k)));
     }
-    forEachIndex(strong.size(), threads, [&](int i) {
-        Trial &t = strong[i];
-        const QImage &image = pictures.at(t.picture).image;
-        const PngLayout layout = jobs.at(t.picture).layouts.at(t.layout).layout;
-        const qint64 rows = (qint64(image.width()) * bytesPerPixel(layout) + 1) * image.height();
-        const bool flat = isFlat(t.data.size(), rows);
-        t.data
-            = compressedTrial(pictures.at(t.picture), jobs.at(t.picture), t, Effort::Strong, flat);
-    });
+    const QVector<QByteArray> strongRows = rowsOf(strong);
+    QVector<bool> flat(strong.size());
+    for (int i = 0; i < strong.size(); ++i)
+        flat[i] = isFlat(sizeOf(strong.at(i)) - strong.at(i).extra, strongRows.at(i).size());
+    compressTrials(&strong, strongRows, Effort::Strong, flat, threads);
 
+    // The smallest stream of each picture: the best of the ranking where it is whole, or
+    // a stronger one. A trial ranked in pieces is joined only where its stream may still
+    // be smaller than that: its size is known to within a byte a piece.
     QVector<QByteArray> streams(pictures.size());
     for (int p = 0; p < pictures.size(); ++p) {
         if (sameAs.at(p) >= 0)
             streams[p] = streams.at(sameAs.at(p));
-        if (best.at(p) < 0)
-            continue;
-        const Trial *chosen = &trials.at(best.at(p));
+        const Trial *chosen = nullptr;
+        if (!ranked.at(p).isEmpty() && !trials.at(ranked.at(p).first()).data.isEmpty())
+            chosen = &trials.at(ranked.at(p).first());
         for (const Trial &t : strong)
-            if (t.picture == p && smaller(t, *chosen))
+            if (t.picture == p && !t.data.isEmpty() && (!chosen || smaller(t, *chosen)))
                 chosen = &t;
+        for (const int i : ranked.at(p)) {
+            Trial &t = trials[i];
+            const qint64 least = t.bound - (t.pieces.size() - 1) + t.extra;
+            if (t.pieces.isEmpty() || (chosen && least >= sizeOf(*chosen)))
+                continue;
+            const Job &job = jobs.at(p);
+            const LayoutRows &l = job.layouts.at(t.layout);
+            t.data = joinedRankPieces(
+                trialRows(l, t.filters, pictures.at(p).image.width() * bytesPerPixel(l.layout)),
+                t.pieces);
+            t.pieces.clear();
+            t.bound = 0;
+            if (!t.data.isEmpty() && (!chosen || smaller(t, *chosen)))
+                chosen = &t;
+        }
+        if (!chosen)
+            continue;
         const Job &job = jobs.at(p);
         streams[p] = pngStream(
             pictures.at(p), job.layouts.at(chosen->layout).layout, job.facts.palette, chosen->data);
