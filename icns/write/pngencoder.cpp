@@ -631,17 +631,6 @@ std::vector<double> entropyTable(int rowBytes)
     return cLogC;
 }
 
-// The rows of a per-row choice, each taken from the rows of its filter type.
-QByteArray chosenRows(const QByteArray (&rows)[5], const QByteArray &choice, int rowBytes)
-{
-    QByteArray out = uninitialised(rows[0].size());
-    for (int y = 0; y < choice.size(); ++y) {
-        const size_t at = size_t(y) * (rowBytes + 1);
-        memcpy(out.data() + at, rows[int(choice.at(y))].constData() + at, size_t(rowBytes) + 1);
-    }
-    return out;
-}
-
 int colourType(PngLayout layout)
 {
     switch (layout) {
@@ -712,16 +701,32 @@ struct LayoutRows
     QByteArray rows[5];
     QByteArray minimumSum;
     QByteArray entropy;
+    QByteArray chosen[2]; // the rows of the two choices, each from those of its type
 };
 
+// Rows `from` to `to` - 1 of the two per-row choices, each copied from the rows of its
+// filter type.
+void fillChosen(LayoutRows *l, int rowBytes, int from, int to)
+{
+    const QByteArray *choices[2] = { &l->minimumSum, &l->entropy };
+    for (int c = 0; c < 2; ++c) {
+        char *out = l->chosen[c].data();
+        for (int y = from; y < to; ++y) {
+            const size_t at = size_t(y) * (rowBytes + 1);
+            memcpy(
+                out + at, l->rows[int(choices[c]->at(y))].constData() + at, size_t(rowBytes) + 1);
+        }
+    }
+}
+
 // The rows of one trial, filter bytes and all.
-QByteArray trialRows(const LayoutRows &l, PngFilterChoice filters, int rowBytes)
+QByteArray trialRows(const LayoutRows &l, PngFilterChoice filters)
 {
     switch (filters) {
     case PngFilterChoice::MinimumSum:
-        return chosenRows(l.rows, l.minimumSum, rowBytes);
+        return l.chosen[0];
     case PngFilterChoice::Entropy:
-        return chosenRows(l.rows, l.entropy, rowBytes);
+        return l.chosen[1];
     default:
         break;
     }
@@ -862,8 +867,11 @@ QByteArray encodePngTrial(const PngPicture &picture, PngLayout layout, PngFilter
     l.entropy.resize(height);
     chooseFilters(
         l.rows, rowBytes, 0, height, entropyTable(rowBytes), l.minimumSum.data(), l.entropy.data());
-    const QByteArray data = compressedRows(trialRows(l, filters, rowBytes),
-        options.smallest ? Effort::Strongest : Effort::Rank, false);
+    for (QByteArray &rows : l.chosen)
+        rows = uninitialised(l.rows[0].size());
+    fillChosen(&l, rowBytes, 0, height);
+    const QByteArray data = compressedRows(
+        trialRows(l, filters), options.smallest ? Effort::Strongest : Effort::Rank, false);
     return data.isEmpty() ? QByteArray() : pngStream(picture, layout, facts.palette, data);
 }
 
@@ -909,6 +917,8 @@ QVector<QByteArray> encodePngs(
             l.samples = uninitialised(qint64(rowBytes) * image.height());
             for (QByteArray &rows : l.rows)
                 rows = uninitialised(qint64(rowBytes + 1) * image.height());
+            for (QByteArray &rows : l.chosen)
+                rows = uninitialised(qint64(rowBytes + 1) * image.height());
             l.minimumSum.resize(image.height());
             l.entropy.resize(image.height());
             for (int y = 0; y < image.height(); y += Band)
@@ -934,6 +944,7 @@ QVector<QByteArray> encodePngs(
             fillFiltered(l.samples, image.width(), bpp, type, band.from, to, &l.rows[type]);
         chooseFilters(l.rows, image.width() * bpp, band.from, to, tables.at(band.picture),
             l.minimumSum.data(), l.entropy.data());
+        fillChosen(&l, image.width() * bpp, band.from, to);
     });
     // Every trial of every picture, the largest pictures first so that the pool is not
     // left waiting on one at the end.
@@ -958,15 +969,11 @@ QVector<QByteArray> encodePngs(
             }
         }
     }
-    // The rows of each trial, then all compressed.
+    // The rows of each trial (shared, not copied), then all compressed.
     const auto rowsOf = [&](const QVector<Trial> &list) {
-        QVector<QByteArray> rows(list.size());
-        forEachIndex(list.size(), threads, [&](int i) {
-            const Trial &t = list.at(i);
-            const LayoutRows &l = jobs.at(t.picture).layouts.at(t.layout);
-            rows[i] = trialRows(
-                l, t.filters, pictures.at(t.picture).image.width() * bytesPerPixel(l.layout));
-        });
+        QVector<QByteArray> rows;
+        for (const Trial &t : list)
+            rows.append(trialRows(jobs.at(t.picture).layouts.at(t.layout), t.filters));
         return rows;
     };
     compressTrials(&trials, rowsOf(trials), options.smallest ? Effort::Strongest : Effort::Rank,
@@ -1014,11 +1021,8 @@ QVector<QByteArray> encodePngs(
             const qint64 least = t.bound - (t.pieces.size() - 1) + t.extra;
             if (t.pieces.isEmpty() || (chosen && least >= sizeOf(*chosen)))
                 continue;
-            const Job &job = jobs.at(p);
-            const LayoutRows &l = job.layouts.at(t.layout);
-            t.data = joinedRankPieces(
-                trialRows(l, t.filters, pictures.at(p).image.width() * bytesPerPixel(l.layout)),
-                t.pieces);
+            t.data
+                = joinedRankPieces(trialRows(jobs.at(p).layouts.at(t.layout), t.filters), t.pieces);
             t.pieces.clear();
             t.bound = 0;
             if (!t.data.isEmpty() && (!chosen || smaller(t, *chosen)))
