@@ -5,6 +5,8 @@
 
 #include "png.h"
 
+#include <QPair>
+#include <QVector>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -277,20 +279,24 @@ qint64 pngImageDataBytes(QIODevice *stream)
     return total;
 }
 
-QByteArray essentialPngChunks(const QByteArray &png)
+namespace {
+
+// Where each chunk of a PNG stream that bears on its pixels or their colours lies (its
+// start and its length, header and CRC included), up to and with IEND; false where the
+// stream is cut short, lacks IEND or holds a critical chunk that is not one of them.
+bool essentialChunkSpans(const QByteArray &png, QVector<QPair<qint64, qint64>> *spans)
 {
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     static const char *const kept[]
         = { "IHDR", "PLTE", "tRNS", "IDAT", "IEND", "iCCP", "sRGB", "gAMA", "cHRM" };
     if (!png.startsWith(signature))
-        return QByteArray();
-    QByteArray out = signature;
+        return false;
     for (qint64 at = signature.size(); at < png.size();) {
         if (png.size() - at < 12)
-            return QByteArray();
+            return false;
         const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
         if (length > png.size() - at - 12)
-            return QByteArray();
+            return false;
         const char *type = png.constData() + at + 4;
         bool keep = false;
         for (const char *k : kept)
@@ -298,31 +304,51 @@ QByteArray essentialPngChunks(const QByteArray &png)
         // A critical chunk (upper-case first letter) that is not kept changes what
         // the stream means.
         if (!keep && (type[0] & 0x20) == 0)
-            return QByteArray();
+            return false;
         if (keep)
-            out += png.mid(int(at), int(length + 12));
+            spans->append({ at, length + 12 });
         at += length + 12;
         if (memcmp(type, "IEND", 4) == 0)
-            return out;
+            return true;
     }
-    return QByteArray();
+    return false;
 }
 
+} // namespace
+
+QByteArray essentialPngChunks(const QByteArray &png)
+{
+    QVector<QPair<qint64, qint64>> spans;
+    if (!essentialChunkSpans(png, &spans))
+        return QByteArray();
+    qint64 total = 8;
+    for (const auto &span : spans)
+        total += span.second;
+    QByteArray out;
+    out.reserve(int(total));
+    out.append(png.constData(), 8);
+    for (const auto &span : spans)
+        out.append(png.constData() + span.first, int(span.second));
+    return out;
+}
+
+// The stream is checked as essentialPngChunks() checks it, but nothing is copied but
+// the colour chunks: the stream may be a large picture's, and each slot made from it
+// asks.
 QByteArray colourChunksOf(const QByteArray &png)
 {
     static const char *const colourTypes[] = { "iCCP", "sRGB", "gAMA", "cHRM" };
-    const QByteArray chunks = essentialPngChunks(png);
+    QVector<QPair<qint64, qint64>> spans;
+    if (!essentialChunkSpans(png, &spans))
+        return QByteArray();
     QByteArray out;
-    // The chunks are whole: essentialPngChunks() checked every length.
-    for (int at = 8; at + 12 <= chunks.size();) {
-        const int length = int(qFromBigEndian<quint32>(chunks.constData() + at));
-        const char *type = chunks.constData() + at + 4;
+    for (const auto &span : spans) {
+        const char *type = png.constData() + span.first + 4;
         if (memcmp(type, "IDAT", 4) == 0)
             break;
         for (const char *colourType : colourTypes)
             if (memcmp(type, colourType, 4) == 0)
-                out += chunks.mid(at, length + 12);
-        at += length + 12;
+                out.append(png.constData() + span.first, int(span.second));
     }
     return out;
 }
