@@ -11,9 +11,12 @@ that all see the same load; with --one-core every process is bound to one core
 write, and the ratio is to Pillow's; the whole file's bytes follow.
 
     bench/pack_vs_others.py VORLIX_TOOL [ROUNDS] [--one-core] [--png2icons DIR]
+                            [--baseline OTHER_TOOL]
 
 DIR is a folder with node_modules/png2icons (e.g. `npm install png2icons` in a scratch
-folder). Pillow and png2icons are run as black boxes: only their public entry points."""
+folder). OTHER_TOOL, another build of vorlix (say, of the commit before a change), runs
+`pack` in the same rounds, so that both builds are measured under the same load.
+Pillow and png2icons are run as black boxes: only their public entry points."""
 
 import os
 import random
@@ -82,6 +85,11 @@ def main():
         at = args.index('--png2icons')
         png2icons = args[at + 1]
         del args[at:at + 2]
+    baseline = None
+    if '--baseline' in args:
+        at = args.index('--baseline')
+        baseline = args[at + 1]
+        del args[at:at + 2]
     if not args:
         sys.exit(__doc__)
     tool = args[0]
@@ -104,6 +112,9 @@ def main():
                        'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2], "ICNS")',
                        source, os.path.join(work, name + '-p.icns')],
         }
+        if baseline:
+            writers['baseline pack'] = [baseline, 'pack', '--force', '-o',
+                                        os.path.join(work, name + '-b.icns'), source]
         if png2icons:
             script = ('const p=require("png2icons"),f=require("fs");'
                       'f.writeFileSync(process.argv[2],p.createICNS(f.readFileSync(process.argv[1]),p.BILINEAR,0));')
@@ -115,7 +126,8 @@ def main():
             for writer, command in writers.items():
                 times[writer].append(timed(command, one_core))
         pillow = png_slots_of(os.path.join(work, name + '-p.icns'))
-        outputs = {'vorlix pack': '-v', 'vorlix pack --smallest': '-s', 'Pillow': '-p', 'png2icons': '-n'}
+        outputs = {'vorlix pack': '-v', 'vorlix pack --smallest': '-s', 'Pillow': '-p', 'png2icons': '-n',
+                   'baseline pack': '-b'}
         for writer in writers:
             slots = png_slots_of(os.path.join(work, name + outputs[writer] + '.icns'))
             common = [t for t in slots if t in pillow]
