@@ -39,12 +39,12 @@ namespace {
 
 // Level 2 ranks trials nearly in the order the strong levels put them, at a small part
 // of their time. Levels 10 to 12 are libdeflate's near-optimal parses, which gain 1 to
-// 2 % over level 9 on detailed pictures; 11 gains most of what 12 does over 10 (0.8 %
-// on a noisy 512 px picture) for a third of the extra time; 12 is the strongest. Rows
-// that compress to less than a twentieth (flat colours) are long repeats, which zlib's
-// level 9, with its long hash chains, finds as well as libdeflate's level 12 does, in a
-// small part of its time (16 % fewer bytes than level 10 on a flat logo): those go to
-// zlib.
+// 2 % over level 9 on detailed pictures; 11 gains nine tenths of what 12 does over 10
+// (3.7 % on a noisy 512 px picture) for a third of the extra time; 12 is the strongest.
+// Rows that compress to less than a twentieth (flat colours) are long repeats, which
+// zlib's level 9, with its long hash chains, finds as well as libdeflate's level 12
+// does, in a small part of its time (16 % fewer bytes than level 10 on a flat logo):
+// those go to zlib.
 constexpr int RankLevel = 2;
 #ifdef VORLIX_HAVE_LIBDEFLATE
 constexpr int StrongLevel = 11;
@@ -116,8 +116,8 @@ bool isFlat(qint64 compressed, qint64 raw)
 // bytes never depend on the number of threads. A piece through zlib takes the 32 KiB
 // before it as its dictionary and costs only its own block header and a sync flush, so
 // its pieces are short. libdeflate has no dictionary: each of its pieces starts its
-// blocks and its matches afresh, which costs 0.05 % on a noisy 1024 px picture in
-// pieces of 1 MiB, and 0.3 % in pieces of half that. Rows of about one piece or less
+// blocks and its matches afresh, which costs 0.13 % on a noisy 1024 px picture in
+// pieces of 1 MiB, and 0.22 % in pieces of half that. Rows of about one piece or less
 // are compressed whole. The ranking compares the sizes of its pieces alone.
 constexpr qint64 LibdeflatePiece = 1024 * 1024;
 constexpr qint64 ZlibPiece = 256 * 1024;
@@ -159,7 +159,9 @@ QByteArray zlibPiece(const QByteArray &rows, qint64 from, qint64 size, bool last
         stream.next_out = reinterpret_cast<Bytef *>(out.data());
         stream.avail_out = uInt(out.size());
         const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        done = stream.avail_in == 0 && (last ? status == Z_STREAM_END : status == Z_OK);
+        // A flush that filled the output may not be complete.
+        done = stream.avail_in == 0
+            && (last ? status == Z_STREAM_END : status == Z_OK && stream.avail_out > 0);
     }
     const qint64 made = qint64(out.size()) - stream.avail_out;
     deflateEnd(&stream);
