@@ -123,6 +123,19 @@ private Q_SLOTS:
                 QVERIFY2(chosen.size() <= trial.size(), name.constData());
             }
         }
+        // The quick stream holds the same pixels in whatever layout is asked for, and
+        // in that layout where the picture allows it (RGBA always).
+        const int colourTypes[] = { 0, 4, 3, 2, 6 }; // Grey, GreyAlpha, Palette, Rgb, Rgba
+        for (int l = 0; l < 5; ++l) {
+            const auto asked = PngLayout(l);
+            const QByteArray quick = encodePngQuickly(given, asked);
+            const QByteArray name = "quick " + layoutNames({ asked }).toLatin1();
+            QVERIFY2(quick.size() > 25, name.constData());
+            COMPARE_PIXELS(decoded(quick), expected);
+            QCOMPARE(QImage::fromData(quick, "png").colorSpace(), space);
+            if (asked == PngLayout::Rgba || pngLayouts(given).contains(asked))
+                QVERIFY2(quick.at(25) == colourTypes[l], name.constData());
+        }
     }
 
     // With the strongest level on every trial, the stream kept is no larger than any

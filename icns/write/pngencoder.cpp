@@ -55,6 +55,12 @@ constexpr int StrongestLevel = 9;
 #endif
 constexpr int ZlibStrongest = 9;
 
+// A quick stream: the fastest level, and the Up filter, which costs a subtraction a
+// byte. Over the pictures of the corpus, no filter at all gave 7 % more bytes in about
+// the same time; Paeth 2 % fewer bytes, in more time than the whole picture otherwise.
+constexpr int QuickLevel = 1;
+constexpr int QuickFilter = 2; // Up
+
 // The trials that go on to the strong level after the fast ranking.
 constexpr int StrongTrials = 2;
 
@@ -874,6 +880,21 @@ QByteArray encodePngTrial(const PngPicture &picture, PngLayout layout, PngFilter
     fillChosen(&l, rowBytes, 0, height);
     const QByteArray data = compressedRows(
         trialRows(l, filters), options.smallest ? Effort::Strongest : Effort::Rank, false);
+    return data.isEmpty() ? QByteArray() : pngStream(picture, layout, facts.palette, data);
+}
+
+QByteArray encodePngQuickly(const PngPicture &picture, PngLayout layout)
+{
+    const Facts facts = factsOf(picture.image);
+    const QVector<PngLayout> allowed = layoutsFor(picture, facts);
+    const bool palette
+        = layout == PngLayout::Palette && !facts.palette.isEmpty() && !picture.truecolourOnly;
+    if (layout != PngLayout::Rgba && !palette && !allowed.contains(layout))
+        layout = allowed.constLast();
+    const int bpp = bytesPerPixel(layout);
+    const QByteArray rows = filteredRows(samplesOf(picture.image, layout, facts.palette),
+        picture.image.width(), picture.image.height(), bpp, QuickFilter);
+    const QByteArray data = deflated(rows, QuickLevel);
     return data.isEmpty() ? QByteArray() : pngStream(picture, layout, facts.palette, data);
 }
 

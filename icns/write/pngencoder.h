@@ -71,6 +71,13 @@ QByteArray encodePngTrial(const PngPicture &picture, PngLayout layout, PngFilter
 QVector<QByteArray> encodePngs(
     const QVector<PngPicture> &pictures, const PngEncoderOptions &options = PngEncoderOptions());
 
+// One quick stream of the picture, for a picture taken out of an icon to be looked at
+// or worked on rather than kept small: every row through one filter, at the fastest
+// deflate level, in the layout asked for where the pixels allow it (RGBA always, the
+// others as pngLayouts() has them, a palette for any opaque picture of at most 256
+// colours), else in RGB or RGBA. Empty when memory runs out.
+QByteArray encodePngQuickly(const PngPicture &picture, PngLayout layout);
+
 // The library that compresses, for the configure summary and the tool's help.
 const char *pngDeflateLibrary();
 
