@@ -6,18 +6,26 @@
 #include "console.h"
 #include "family.h"
 #include "pictures.h"
+#include "pngencoder.h"
 #include "thumbnailpng.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageIOPlugin>
 #include <QImageWriter>
+#include <QPluginLoader>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const QVector<Command> &commands()
@@ -42,6 +50,27 @@ QString toolPluginRoot()
             return root;
     }
     return QString();
+}
+
+QImageIOPlugin *toolPlugin()
+{
+    static QImageIOPlugin *const plugin = [] {
+        const QString name = QStringLiteral("imageformats/" VORLIX_PLUGIN_FILE_NAME);
+        const QString own = toolPluginRoot();
+        // Qt's path, which looks for Qt's configuration, only where it is needed.
+        const QStringList roots
+            = own.isEmpty() ? QCoreApplication::libraryPaths() : QStringList(own);
+        for (const QString &root : roots) {
+            const QString path = QDir(root).filePath(name);
+            if (!QFileInfo::exists(path))
+                continue;
+            // A loader unloads its library only when told to: the plugin stays loaded.
+            QPluginLoader loader(path);
+            return qobject_cast<QImageIOPlugin *>(loader.instance());
+        }
+        return static_cast<QImageIOPlugin *>(nullptr);
+    }();
+    return plugin;
 }
 
 QString counted(qsizetype count, const char *noun)
@@ -228,7 +257,7 @@ namespace {
 // Why a QSaveFile could not be opened, with the system's reason for the file or the
 // folder that stands in the way: Qt's texts name neither ("Permission denied") or
 // repeat the path ("Existing file PATH is not writable").
-QString openError(const QString &path, const QFileDevice &file)
+QString openError(const QString &path, const QString &systemText)
 {
     const QFileInfo info(path);
     if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
@@ -236,7 +265,7 @@ QString openError(const QString &path, const QFileDevice &file)
     const QString folder = info.absolutePath();
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return QStringLiteral("cannot write in %1: %2").arg(folder, systemError(errno));
-    return continuing(file.errorString());
+    return continuing(systemText);
 }
 
 } // namespace
@@ -250,7 +279,7 @@ bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &wr
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        fileError(path, QStringLiteral("not written: ") + openError(path, file));
+        fileError(path, QStringLiteral("not written: ") + openError(path, file.errorString()));
         return false;
     }
     QString why = write(&file);
@@ -271,19 +300,147 @@ bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &wr
     return false;
 }
 
-bool saveBytes(const QString &path, const QByteArray &bytes)
+namespace {
+
+// What saveFile() does, without the sync: the bytes go into an unnamed file of the
+// folder (O_TMPFILE), which vanishes if the tool is stopped on the way; once whole, it
+// is linked under a name of its own beside the target and renamed over it. A link is
+// followed to the file it names, which is replaced, and a file replaced keeps its
+// permissions, as QSaveFile does. False with saved unset where the file system has no
+// unnamed files: then saveFile() writes it.
+bool saveUnsynced(const QString &path, const QByteArray &bytes, bool *saved)
 {
+    *saved = false;
+    const Console::FileScope scope(path);
+    QFileInfo target(path);
+    if (target.isDir()) {
+        fileError(path, QLatin1String(folderInTheWay));
+        return true;
+    }
+    for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    const QByteArray name = QFile::encodeName(target.isSymLink() ? path : target.filePath());
+    const auto fail = [&](const QString &why) {
+        fileError(path, QStringLiteral("not written: ") + why);
+        return true;
+    };
+    struct stat existing = {};
+    const bool replaces = ::stat(name.constData(), &existing) == 0;
+    if (replaces && ::access(name.constData(), W_OK) != 0)
+        return fail(openError(path, systemError(errno)));
+    // Until it has the permissions of the file it replaces, only its owner reads it.
+    const int fd = ::open(QFile::encodeName(target.absolutePath()).constData(),
+        O_TMPFILE | O_WRONLY | O_CLOEXEC, replaces ? 0600 : 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+        return false;
+    if (fd < 0)
+        return fail(openError(path, systemError(errno)));
+    const auto failClosing = [&](const QString &why) {
+        ::close(fd);
+        return fail(why);
+    };
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            return failClosing(systemError(errno));
+        done += qMax<ssize_t>(n, 0);
+    }
+    if (replaces && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return failClosing(systemError(errno));
+    const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(fd);
+    QByteArray named;
+    int linked = -1;
+    for (int attempt = 0; linked != 0 && attempt < 16; ++attempt) {
+        named = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        linked = ::linkat(
+            AT_FDCWD, unnamed.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno != EEXIST)
+            break;
+    }
+    if (linked != 0)
+        return failClosing(systemError(errno));
+    if (::rename(named.constData(), name.constData()) != 0) {
+        const int code = errno;
+        ::unlink(named.constData());
+        return failClosing(systemError(code));
+    }
+    ::close(fd);
+    *saved = true;
+    return true;
+}
+
+} // namespace
+
+bool saveBytes(const QString &path, const QByteArray &bytes, Sync sync)
+{
+    bool saved = false;
+    if (sync == Sync::NotNeeded && saveUnsynced(path, bytes, &saved))
+        return saved;
     return saveFile(path, [&](QIODevice *device) {
         return writeAll(device, bytes) ? QString() : device->errorString();
     });
 }
 
-bool savePng(const QImage &image, const QString &path, PngEffort effort)
+namespace {
+
+// For formats of at most 8 bits a sample, which ARGB32 holds without a loss: the
+// layout that Qt's PNG writer gives pictures of the format, gray for gray, a palette
+// for a palette, no alpha channel for a format without one. False for the others,
+// which Qt's writer writes in 16 bits a sample.
+bool layoutOfQtWriter(QImage::Format format, PngLayout *layout)
+{
+    switch (format) {
+    case QImage::Format_Grayscale8:
+        *layout = PngLayout::Grey;
+        return true;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+        *layout = PngLayout::Palette;
+        return true;
+    case QImage::Format_RGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGBX8888:
+        *layout = PngLayout::Rgb;
+        return true;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_Alpha8:
+        *layout = PngLayout::Rgba;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool savePng(const QImage &image, const QString &path, PngEffort effort, Sync sync)
 {
     // Qt's PNG writer maps the quality 100 to 0 onto zlib's levels 0 to 9; 75 is level
     // 2, which takes about half the time of Qt's default (level 6) for some 20 % more
     // bytes.
     const int fastQuality = 75;
+    // Quickly, pictures without text or a colour profile to keep go through the writer
+    // library's quick encoder; Qt's PNG writer, found through Qt's plugin list, would
+    // load every plugin of Qt's image formats folder first.
+    const QColorSpace space = image.colorSpace();
+    PngLayout layout = PngLayout::Rgba;
+    if (effort == PngEffort::Fast && layoutOfQtWriter(image.format(), &layout)
+        && image.textKeys().isEmpty()
+        && (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))) {
+        PngPicture picture;
+        picture.image = image.convertToFormat(QImage::Format_ARGB32);
+        picture.colourChunks = pngColourChunks(space);
+        const QByteArray png = encodePngQuickly(picture, layout);
+        if (png.isEmpty()) {
+            fileError(path, QStringLiteral("not written: out of memory"));
+            return false;
+        }
+        return saveBytes(path, png, sync);
+    }
     // The stream is made in memory first: Qt's PNG writer, which libpng leaves by a long
     // jump when the device fails, then never meets a failing device.
     QByteArray png;
@@ -295,7 +452,7 @@ bool savePng(const QImage &image, const QString &path, PngEffort effort)
         fileError(path, QStringLiteral("not written: ") + writer.errorString());
         return false;
     }
-    return saveBytes(path, png);
+    return saveBytes(path, png, sync);
 }
 
 bool savePngInPlace(const QImage &image, const QString &path)
@@ -310,7 +467,7 @@ bool savePngInPlace(const QImage &image, const QString &path)
     // buffer in pieces.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        fileError(path, QStringLiteral("not written: ") + openError(path, file));
+        fileError(path, QStringLiteral("not written: ") + openError(path, file.errorString()));
         return false;
     }
     if (writeAll(&file, png))

@@ -13,6 +13,7 @@ class QCommandLineOption;
 class QCommandLineParser;
 class QIODevice;
 class QImage;
+class QImageIOPlugin;
 struct Picture;
 
 // Exit statuses of every command.
@@ -27,8 +28,10 @@ struct Command
     // Whether the command finds and loads the plugin itself (and says when it is
     // missing), rather than through Qt's image reader.
     bool loadsPlugin = false;
-    // Whether the command runs without a QCoreApplication, which it has no use for: a
-    // thumbnail process, started once for each file, spares setting one up.
+    // Whether the command runs without a QCoreApplication, which it has no use for while
+    // it reads icon files through toolPlugin(): a thumbnail process, started once for
+    // each file, and extract, whose work per file is small, spare setting one up. A
+    // command that reads other files through Qt's reader starts it (startApplication()).
     bool withoutApplication = false;
 };
 
@@ -51,6 +54,18 @@ extern const Command thumbnailCommand;
 // under a prefix, that prefix's Qt plugin folder. Empty when neither holds the plugin.
 // Found without an application and without Qt's plugin path.
 QString toolPluginRoot();
+
+// The tool's plugin, loaded from its file in toolPluginRoot(), else in the first folder
+// of Qt's plugin path (QT_PLUGIN_PATH, then Qt's folder) that has it, which is looked at
+// only then. The commands that read icon files through the handler it makes, rather
+// than through Qt's image reader, spare the reader's loading of every plugin of Qt's
+// image formats folder to list their formats. Null when the plugin does not load.
+QImageIOPlugin *toolPlugin();
+
+// Makes the QCoreApplication, once, for a command that runs without one until it reads
+// a file through Qt's image reader, which finds the plugins on an application's library
+// paths; warns, as for every such command, when none of them reads icon files.
+void startApplication();
 
 // Parses the command's arguments into parser. Returns -1 when the command is to run,
 // otherwise the exit status: Success after --help, WrongUsage after an error.
@@ -113,15 +128,28 @@ bool refuseToOverwrite(const QString &path, bool force);
 // device"; "not written: cannot write in FOLDER: Permission denied").
 bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &write);
 
-// The bytes as a file, through saveFile().
-bool saveBytes(const QString &path, const QByteArray &bytes);
+// Whether a saved file is flushed to the disk before it takes its name. An icon file,
+// made by pack or convert, or an icon set is often the only copy of work done by hand
+// or of a long run: after a crash its name must hold the whole new file or the old
+// one, never an empty file that the system had not written yet, so it is synced, as
+// QSaveFile does. Pictures taken out of an icon (extract) are made again from it by
+// the same command at any time; like the other tools that extract pictures, it spares
+// the sync, which costs as much as making a small picture (about 1 ms each). Either
+// way no other program ever sees a part of a file under its name.
+enum class Sync { ToDisk, NotNeeded };
+
+// The bytes as a file, through saveFile(); with Sync::NotNeeded written into an
+// unnamed file of the same folder, which takes the name, replacing any file there,
+// once it is whole, in the same way but without the flush to the disk.
+bool saveBytes(const QString &path, const QByteArray &bytes, Sync sync = Sync::ToDisk);
 
 // How hard savePng() compresses: at Qt's default zlib level, or fast, for pictures
 // taken out to be looked at or worked on rather than kept small.
 enum class PngEffort { Default, Fast };
 
 // The picture as a PNG file, through saveBytes().
-bool savePng(const QImage &image, const QString &path, PngEffort effort = PngEffort::Default);
+bool savePng(const QImage &image, const QString &path, PngEffort effort = PngEffort::Default,
+    Sync sync = Sync::ToDisk);
 
 // The picture as a PNG file written into path itself, in the fast form of
 // thumbnailPng(): the file (created when missing) is truncated and the complete

@@ -79,44 +79,47 @@ bool extractFile(const QString &path, ExtractRun *run)
     QSet<QString> names;
     bool allGood = true;
     int count = 0;
-    const PictureFile file = readPictures(path, [&](Picture &picture) {
-        QByteArray raw;
-        QString suffix = QStringLiteral(".png");
-        const bool asStored = (run->raw && rawStream(path, picture, &raw, &suffix))
-            || plainStream(path, picture, &raw);
-        if (picture.image.isNull() && !asStored) {
-            pictureError(path, picture);
-            allGood = false;
-            return;
-        }
-        QString name = base;
-        const QString type = fileNameType(picture.subType);
-        if (!type.isEmpty())
-            name += QLatin1Char('-') + type;
-        const QSize size = picture.image.isNull() ? picture.declaredSize : picture.image.size();
-        if (size.isValid())
-            name += QLatin1Char('-') + sizeText(size);
-        if (names.contains(name))
-            name += QLatin1Char('-') + QString::number(picture.index);
-        names.insert(name);
+    const PictureFile file = readPictures(
+        path,
+        [&](Picture &picture) {
+            QByteArray raw;
+            QString suffix = QStringLiteral(".png");
+            const bool asStored = (run->raw && rawStream(path, picture, &raw, &suffix))
+                || plainStream(path, picture, &raw);
+            if (picture.image.isNull() && !asStored) {
+                pictureError(path, picture);
+                allGood = false;
+                return;
+            }
+            QString name = base;
+            const QString type = fileNameType(picture.subType);
+            if (!type.isEmpty())
+                name += QLatin1Char('-') + type;
+            const QSize size = picture.image.isNull() ? picture.declaredSize : picture.image.size();
+            if (size.isValid())
+                name += QLatin1Char('-') + sizeText(size);
+            if (names.contains(name))
+                name += QLatin1Char('-') + QString::number(picture.index);
+            names.insert(name);
 
-        const QString target = run->folder.filePath(name + suffix);
-        if (run->written.contains(target)) {
-            fileError(target,
-                QStringLiteral("was written from another file of this run; not overwritten"));
-            allGood = false;
-            return;
-        }
-        if (refuseToOverwrite(target, run->force)
-            || !(asStored ? saveBytes(target, raw)
-                          : savePng(picture.image, target, PngEffort::Fast))) {
-            allGood = false;
-            return;
-        }
-        run->written.insert(target);
-        ++count;
-        Console::out(target);
-    });
+            const QString target = run->folder.filePath(name + suffix);
+            if (run->written.contains(target)) {
+                fileError(target,
+                    QStringLiteral("was written from another file of this run; not overwritten"));
+                allGood = false;
+                return;
+            }
+            if (refuseToOverwrite(target, run->force)
+                || !(asStored ? saveBytes(target, raw, Sync::NotNeeded)
+                              : savePng(picture.image, target, PngEffort::Fast, Sync::NotNeeded))) {
+                allGood = false;
+                return;
+            }
+            run->written.insert(target);
+            ++count;
+            Console::out(target);
+        },
+        false, ReadThrough::ToolPlugin);
     if (!file.error.isEmpty()) {
         fileError(path, file.error);
         return false;
@@ -163,4 +166,4 @@ int extract(const QStringList &arguments)
 } // namespace
 
 const Command extractCommand
-    = { "extract", "save every picture of each file as PNG", extractHelp, extract };
+    = { "extract", "save every picture of each file as PNG", extractHelp, extract, false, true };

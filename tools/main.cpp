@@ -11,6 +11,7 @@
 #include <QImageReader>
 
 #include <clocale>
+#include <memory>
 
 namespace {
 
@@ -76,18 +77,47 @@ void warnWithoutPlugin()
                        .arg(QCoreApplication::libraryPaths().join(QStringLiteral(", "))));
 }
 
-// The commands that read through Qt's image reader find the plugins on the library
-// paths of an application.
-int runWithApplication(int &argc, char **argv, const Command &command, const QStringList &arguments)
+// What main() was given, for the application that a command may start later.
+struct
 {
-    QCoreApplication app(argc, argv);
+    int *argc = nullptr;
+    char **argv = nullptr;
+    const Command *command = nullptr;
+    QStringList arguments;
+    std::unique_ptr<QCoreApplication> application;
+} invocation;
+
+} // namespace
+
+void startApplication()
+{
+    if (invocation.application)
+        return;
+    invocation.application = std::make_unique<QCoreApplication>(*invocation.argc, invocation.argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorlix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLIX_VERSION));
     usePlugin();
-    if (!command.loadsPlugin && !arguments.contains(QLatin1String("-h"))
-        && !arguments.contains(QLatin1String("--help")))
+    if (!invocation.command->loadsPlugin && !invocation.arguments.contains(QLatin1String("-h"))
+        && !invocation.arguments.contains(QLatin1String("--help")))
         warnWithoutPlugin();
-    return command.run(arguments);
+}
+
+namespace {
+
+// The commands that read through Qt's image reader get the application before they
+// start; the others start it only if they come to need it.
+int runCommand(int &argc, char **argv, const Command &command, const QStringList &arguments)
+{
+    invocation.argc = &argc;
+    invocation.argv = argv;
+    invocation.command = &command;
+    invocation.arguments = arguments;
+    if (!command.withoutApplication)
+        startApplication();
+    const int status = command.run(arguments);
+    // Gone before the message scope of main() is.
+    invocation.application.reset();
+    return status;
 }
 
 } // namespace
@@ -137,7 +167,5 @@ int main(int argc, char **argv)
         return usageError(QStringLiteral("unknown option '%1'").arg(first));
     if (!c)
         return usageError(QStringLiteral("no such command: %1").arg(first));
-    if (c->withoutApplication)
-        return c->run(arguments);
-    return runWithApplication(argc, argv, *c, arguments);
+    return runCommand(argc, argv, *c, arguments);
 }

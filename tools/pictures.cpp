@@ -11,7 +11,10 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QImageIOPlugin>
 #include <QImageReader>
+
+#include <memory>
 
 namespace {
 
@@ -45,13 +48,83 @@ QString whyUnreadable(PictureProblem problem, const IconEntry &entry)
 
 } // namespace
 
-PictureFile readPictures(
-    const QString &path, const std::function<void(Picture &)> &visit, bool listBlocks)
+namespace {
+
+// The pictures of a file as Qt's image reader hands them out, or for an icon file as
+// the tool's plugin's handler does: the calls and the texts of Qt's reader, where the
+// reader only passes the handler's answers on.
+class PictureSource
+{
+public:
+    PictureSource(const QString &path, ReadThrough through)
+        : m_file(path)
+    {
+        QImageIOPlugin *plugin = through == ReadThrough::ToolPlugin ? toolPlugin() : nullptr;
+        // The plugin claims exactly the files that begin with its signature, whatever
+        // their name, as Qt's reader gives them to it.
+        if (plugin && m_file.open(QIODevice::ReadOnly) && m_file.peek(4) == "icns")
+            m_handler.reset(plugin->create(&m_file, "icns"));
+        if (!m_handler) {
+            startApplication();
+            m_reader.setFileName(path);
+        }
+    }
+
+    bool canRead()
+    {
+        if (!m_handler)
+            return m_reader.canRead();
+        m_error = QStringLiteral("Unsupported image format");
+        return m_handler->canRead();
+    }
+    QByteArray format() { return m_handler ? QByteArray("icns") : m_reader.format(); }
+    int imageCount() { return m_handler ? m_handler->imageCount() : m_reader.imageCount(); }
+    bool jumpToImage(int i)
+    {
+        return m_handler ? m_handler->jumpToImage(i) : m_reader.jumpToImage(i);
+    }
+    bool supportsAnimation()
+    {
+        return m_handler ? m_handler->supportsOption(QImageIOHandler::Animation)
+                         : m_reader.supportsAnimation();
+    }
+    QByteArray subType()
+    {
+        if (!m_handler)
+            return m_reader.subType();
+        return m_handler->supportsOption(QImageIOHandler::SubType)
+            ? m_handler->option(QImageIOHandler::SubType).toByteArray()
+            : QByteArray();
+    }
+    QImage read()
+    {
+        if (!m_handler)
+            return m_reader.read();
+        QImage image;
+        if (!m_handler->read(&image)) {
+            m_error = QStringLiteral("Unable to read image data");
+            return QImage();
+        }
+        return image;
+    }
+    QString errorString() { return m_handler ? m_error : m_reader.errorString(); }
+
+private:
+    QFile m_file;
+    std::unique_ptr<QImageIOHandler> m_handler;
+    QImageReader m_reader;
+    QString m_error;
+};
+
+} // namespace
+
+PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit,
+    bool listBlocks, ReadThrough through)
 {
     const Console::FileScope scope(path);
     PictureFile file;
     file.path = path;
-    QImageReader reader(path);
+    PictureSource reader(path, through);
     if (!reader.canRead()) {
         file.error = readError(path, reader.errorString());
         return file;

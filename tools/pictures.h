@@ -43,14 +43,20 @@ struct PictureFile
     qint64 size = 0; // of an icon file, in bytes
 };
 
+// How readPictures() reads: through Qt's image reader alone, or an icon file through
+// the handler of toolPlugin(), which gives the same pictures as Qt's reader would
+// through that plugin without the reader's loading of every plugin of Qt's image
+// formats folder; other files then still go through Qt's reader (startApplication()).
+enum class ReadThrough { QtReader, ToolPlugin };
+
 // Reads every picture of the file through QImageReader, letting Qt pick the plugin
 // by content and name, and hands each to visit in order. An icon file is indexed by
 // the format library as well, quietly: the plugin has said what its own scan of the
 // same bytes found.
 // With listBlocks, an icon file's blocks are listed too, also where the file turns out
 // to hold no picture Qt can list.
-PictureFile readPictures(
-    const QString &path, const std::function<void(Picture &)> &visit, bool listBlocks = false);
+PictureFile readPictures(const QString &path, const std::function<void(Picture &)> &visit,
+    bool listBlocks = false, ReadThrough through = ReadThrough::QtReader);
 
 // What a block of the file is, in words: "picture 3", "picture 4, cut short", "mask",
 // "table of contents",

@@ -19,11 +19,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageIOPlugin>
-#include <QPluginLoader>
 
 #include <memory>
 
@@ -49,23 +47,6 @@ const char thumbnailHelp[]
       "  -f, --force           write into OUT when it exists\n"
       "\n"
       "Exit status: 0 when OUT was written, 1 otherwise, 2 for wrong usage.";
-
-// The plugin file as the tool finds it: in its own plugin folder, else in the first
-// folder of Qt's plugin path (QT_PLUGIN_PATH, then Qt's folder) that has it. Qt's
-// path, which looks for Qt's configuration, is looked at only when it is needed.
-QString pluginFile()
-{
-    const QString name = QStringLiteral("imageformats/" VORLIX_PLUGIN_FILE_NAME);
-    const QString own = toolPluginRoot();
-    if (!own.isEmpty())
-        return QDir(own).filePath(name);
-    for (const QString &root : QCoreApplication::libraryPaths()) {
-        const QString path = QDir(root).filePath(name);
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QString();
-}
 
 // The picture that serves a thumbnail of limit x limit best, by the format library's
 // rule, read by the plugin's handler, and scaled down to fit as the plugin scales.
@@ -116,9 +97,7 @@ int thumbnail(const QStringList &arguments)
         return WrongUsage;
     }
 
-    const QString path = pluginFile();
-    QPluginLoader loader(path);
-    auto *plugin = qobject_cast<QImageIOPlugin *>(loader.instance());
+    QImageIOPlugin *plugin = toolPlugin();
     if (!plugin) {
         Console::error(QStringLiteral("vorlix: Qt has no plugin for icns files here (searched: %1)")
                            .arg(QCoreApplication::libraryPaths().join(QStringLiteral(", "))));

@@ -6,6 +6,19 @@
 
 #include "toolfixture.h"
 
+#include <sys/stat.h>
+
+namespace {
+
+// The permission bits of a file, 0 when it is missing.
+mode_t modeOf(const QString &path)
+{
+    struct stat facts = {};
+    return ::stat(QFile::encodeName(path).constData(), &facts) == 0 ? facts.st_mode & 0777 : 0;
+}
+
+} // namespace
+
 class ToolExtractTest : public ToolFixture
 {
     Q_OBJECT
@@ -149,6 +162,42 @@ private slots:
         run = vorlix({ "extract", "--force", "-o", out, fixture("icon.icns") });
         EXPECT_EXIT(run, 0);
         QCOMPARE(QImage(taken).pixel(5, 5), red);
+    }
+
+    // A picture replaced with --force keeps the permissions of the file it replaces,
+    // a link keeps pointing where it did and its target gets the picture, and a new
+    // file is made as the umask allows; no other file is left behind.
+    void extractReplacesInPlace()
+    {
+        const QString out = freshFolder("replace");
+        const QString otherFolder = freshFolder("replace-target");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QDir().mkpath(otherFolder));
+        const QString kept = QDir(out).filePath("icon-ic07-128x128.png");
+        const QString link = QDir(out).filePath("icon-ic11-32x32.png");
+        const QString linked = QDir(otherFolder).filePath("linked.png");
+        QVERIFY(writeFile(kept, "mine"));
+        QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(writeFile(linked, "mine too"));
+        QVERIFY(QFile::link(linked, link));
+
+        Run run = vorlix({ "extract", "--force", "-o", out, fixture("icon.icns") });
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(QImage(kept).size(), QSize(128, 128));
+        QCOMPARE(modeOf(kept), mode_t(0600));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), linked);
+        QCOMPARE(QImage(linked).size(), QSize(32, 32));
+        QCOMPARE(filesIn(out), QStringList({ "icon-ic07-128x128.png", "icon-ic11-32x32.png" }));
+        QCOMPARE(filesIn(otherFolder), QStringList { "linked.png" });
+
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        const QString fresh = freshFolder("replace-new");
+        run = vorlix({ "extract", "-o", fresh, fixture("photo.png"), fixture("icon.icns") });
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(filesIn(fresh).size(), 3);
+        for (const QString &name : filesIn(fresh))
+            QCOMPARE(modeOf(QDir(fresh).filePath(name)), mode_t(0666 & ~mask));
     }
 
     // Two sources with the same base name must not overwrite each other in one run,
