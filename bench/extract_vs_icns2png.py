@@ -8,9 +8,11 @@ numbers of pictures (icns2png reads neither ARGB nor most modern types), so each
 one's time is divided by the pictures it wrote. The two take turns, ROUNDS times
 over, into fresh folders, so that both see the same load and the same cold output
 folder; the figures are medians. Last, all the files in one run of each tool, where
-the start of the process (loading Qt: some 4 ms) counts only once.
+the start of the process (loading Qt: some 4 ms) counts only once. With --before, a
+second build of vorlix (an older commit) takes its turns too, so that a change is
+measured before and after in the same run.
 
-    bench/extract_vs_icns2png.py BUILD_DIR [ROUNDS] [FILE.icns...]
+    bench/extract_vs_icns2png.py [--before OLD_BUILD_DIR] BUILD_DIR [ROUNDS] [FILE.icns...]
 
 Without files, every .icns file of the corpus (VORLIX_CORPUS_DIR, else
 ../shared/corpus beside the tree) that icns2png writes a picture of."""
@@ -36,11 +38,16 @@ def timed(command, folder):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    before = None
+    if len(args) >= 2 and args[0] == '--before':
+        before = os.path.join(args[1], 'tools', 'vorlix')
+        args = args[2:]
+    if not args:
         sys.exit(__doc__)
-    build = sys.argv[1]
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    files = sys.argv[3:]
+    build = args[0]
+    rounds = int(args[1]) if len(args) > 1 else 5
+    files = args[2:]
     if not files:
         here = os.path.dirname(os.path.abspath(__file__))
         corpus = os.environ.get('VORLIX_CORPUS_DIR',
@@ -50,21 +57,30 @@ def main():
     icns2png = shutil.which('icns2png')
     if not icns2png:
         sys.exit('icns2png not found (Debian: icnsutils)')
+    tools = {'vorlix': vorlix, 'icns2png': icns2png}
+    if before:
+        tools['before'] = before
+
+    def commands(out, paths):
+        """Each tool's command line, in the order they take turns."""
+        lines = [(tool, [path, 'extract', '--force', '-o', out] + paths)
+                 for tool, path in tools.items() if tool != 'icns2png']
+        return lines + [('icns2png', [icns2png, '-x', '-o', out] + paths)]
 
     print(f'{"file":44} {"vorlix":>7} {"pics":>4} {"ms/pic":>7}  '
-          f'{"icns2png":>8} {"pics":>4} {"ms/pic":>7}  {"ratio":>5}')
-    totals = {'vorlix': [0.0, 0], 'icns2png': [0.0, 0]}
+          f'{"icns2png":>8} {"pics":>4} {"ms/pic":>7}  {"ratio":>5}'
+          + (f'  {"before":>7} {"ratio":>5}' if before else ''))
+    totals = {tool: [0.0, 0] for tool in tools}
     ratios = []
+    before_ratios = []
     both = []  # the files that both tools write pictures of
     with tempfile.TemporaryDirectory() as scratch:
         out = os.path.join(scratch, 'out')
         for path in files:
-            times = {'vorlix': [], 'icns2png': []}
+            times = {tool: [] for tool in tools}
             counts = {}
             for _ in range(rounds):
-                for tool, command in (
-                        ('vorlix', [vorlix, 'extract', '--force', '-o', out, path]),
-                        ('icns2png', [icns2png, '-x', '-o', out, path])):
+                for tool, command in commands(out, [path]):
                     seconds, count = timed(command, out)
                     times[tool].append(seconds)
                     counts[tool] = count
@@ -78,19 +94,22 @@ def main():
             for tool in totals:
                 totals[tool][0] += ms[tool]
                 totals[tool][1] += counts[tool]
-            print(f'{os.path.basename(path)[:44]:44} {ms["vorlix"]:7.1f} {counts["vorlix"]:4} '
-                  f'{per["vorlix"]:7.2f}  {ms["icns2png"]:8.1f} {counts["icns2png"]:4} '
-                  f'{per["icns2png"]:7.2f}  {ratio:5.2f}')
+            line = (f'{os.path.basename(path)[:44]:44} {ms["vorlix"]:7.1f} {counts["vorlix"]:4} '
+                    f'{per["vorlix"]:7.2f}  {ms["icns2png"]:8.1f} {counts["icns2png"]:4} '
+                    f'{per["icns2png"]:7.2f}  {ratio:5.2f}')
+            if before:
+                before_ratios.append(per['before'] / per['icns2png'])
+                line += f'  {ms["before"]:7.1f} {before_ratios[-1]:5.2f}'
+            print(line)
     if not ratios:
         sys.exit('no file that both tools extract')
     # Those files in one run of each tool, where starting the process counts once.
     with tempfile.TemporaryDirectory() as scratch:
         out = os.path.join(scratch, 'out')
-        together = {'vorlix': [], 'icns2png': []}
+        together = {tool: [] for tool in tools}
         counts = {}
         for _ in range(rounds):
-            for tool, command in (('vorlix', [vorlix, 'extract', '--force', '-o', out] + both),
-                                  ('icns2png', [icns2png, '-x', '-o', out] + both)):
+            for tool, command in commands(out, both):
                 seconds, count = timed(command, out)
                 together[tool].append(seconds)
                 counts[tool] = count
@@ -106,6 +125,24 @@ def main():
           f'{totals["icns2png"][0]:.0f} ms for {totals["icns2png"][1]} ({per["icns2png"]:.2f} '
           f'ms each): {per["vorlix"] / per["icns2png"]:.2f} x per picture; per file median '
           f'{statistics.median(ratios):.2f} x, worst {max(ratios):.2f} x')
+
+
+    # What any process linking Qt Core and Gui costs before it does anything.
+    bare = os.path.join(build, 'bench', 'bare_qt')
+    if os.path.exists(bare):
+        starts = []
+        for _ in range(max(rounds, 10)):
+            start = time.perf_counter()
+            subprocess.run([bare])
+            starts.append(time.perf_counter() - start)
+        print(f'a process that links Qt Core and Gui and returns: '
+              f'{statistics.median(starts) * 1000:.1f} ms')
+    if before:
+        print(f'before: in one run {one["before"]:.0f} ms for {counts["before"]} pictures '
+              f'({one["before"] / counts["before"]:.2f} ms each); all files '
+              f'{totals["before"][0]:.0f} ms for {totals["before"][1]} pictures '
+              f'({totals["before"][0] / totals["before"][1]:.2f} ms each); per file median '
+              f'{statistics.median(before_ratios):.2f} x, worst {max(before_ratios):.2f} x')
 
 
 main()
