@@ -19,7 +19,6 @@
 #include <QImageIOPlugin>
 #include <QImageWriter>
 #include <QPluginLoader>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -347,11 +346,17 @@ bool saveUnsynced(const QString &path, const QByteArray &bytes, bool *saved)
     }
     if (replaces && ::fchmod(fd, existing.st_mode & 07777) != 0)
         return failClosing(systemError(errno));
+    // The name it is linked under is the target's with the process and a count added:
+    // unique unless a file of that name is left from an earlier process, which the
+    // next count passes by. (Qt's random names cost more than a small picture: the
+    // generator is seeded from the processor's slow random source.)
     const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(fd);
+    static int count = 0;
     QByteArray named;
     int linked = -1;
     for (int attempt = 0; linked != 0 && attempt < 16; ++attempt) {
-        named = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        named = name + '.' + QByteArray::number(qint64(::getpid())) + '-'
+            + QByteArray::number(++count);
         linked = ::linkat(
             AT_FDCWD, unnamed.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW);
         if (linked != 0 && errno != EEXIST)
