@@ -73,6 +73,8 @@ def main():
     totals = {tool: [0.0, 0] for tool in tools}
     ratios = []
     before_ratios = []
+    bare = os.path.join(build, 'bench', 'bare_qt')
+    starts = []
     both = []  # the files that both tools write pictures of
     with tempfile.TemporaryDirectory() as scratch:
         out = os.path.join(scratch, 'out')
@@ -84,6 +86,12 @@ def main():
                     seconds, count = timed(command, out)
                     times[tool].append(seconds)
                     counts[tool] = count
+                # What any process linking Qt Core and Gui costs before it does
+                # anything, in the same turns.
+                if os.path.exists(bare):
+                    start = time.perf_counter()
+                    subprocess.run([bare])
+                    starts.append(time.perf_counter() - start)
             if counts['icns2png'] == 0 or counts['vorlix'] == 0:
                 continue
             both.append(path)
@@ -127,14 +135,7 @@ def main():
           f'{statistics.median(ratios):.2f} x, worst {max(ratios):.2f} x')
 
 
-    # What any process linking Qt Core and Gui costs before it does anything.
-    bare = os.path.join(build, 'bench', 'bare_qt')
-    if os.path.exists(bare):
-        starts = []
-        for _ in range(max(rounds, 10)):
-            start = time.perf_counter()
-            subprocess.run([bare])
-            starts.append(time.perf_counter() - start)
+    if starts:
         print(f'a process that links Qt Core and Gui and returns: '
               f'{statistics.median(starts) * 1000:.1f} ms')
     if before:
