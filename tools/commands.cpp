@@ -301,9 +301,10 @@ bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &wr
 
 namespace {
 
-// What saveFile() does, without the sync: the bytes go into an unnamed file of the
-// folder (O_TMPFILE), which vanishes if the tool is stopped on the way; once whole, it
-// is linked under a name of its own beside the target and renamed over it. A link is
+// What saveFile() does, without the sync, and as QSaveFile does it on Linux: the bytes
+// go into an unnamed file of the folder (O_TMPFILE), which vanishes if the tool is
+// stopped on the way; once whole, it is linked under a name of its own beside the
+// target and renamed over it. A link is
 // followed to the file it names, which is replaced, and a file replaced keeps its
 // permissions, as QSaveFile does. False with saved unset where the file system has no
 // unnamed files: then saveFile() writes it.
