@@ -171,11 +171,17 @@ private slots:
         QByteArray alpha8;
         for (int p = 0; p < 256; ++p)
             alpha8 += char(255 - p);
+        const QByteArray is32AndIcs8 = Icns::root({ Icns::block("is32", rleSolid(0, 255, 255)),
+            Icns::block("ics8", Icns::bytes(256) + alpha8) });
         QTest::newRow("is32 with an 8-bit picture-and-mask block")
-            << Icns::root({ Icns::block("is32", rleSolid(0, 255, 255)),
-                   Icns::block("ics8", Icns::filled(256, 0x10) + alpha8) })
-            << 0 << pixelsOf(16, 16, [](int p) { return withAlpha(0xff00ffff, 255 - p); }) << true
+            << is32AndIcs8 << 0
+            << pixelsOf(16, 16, [](int p) { return withAlpha(0xff00ffff, 255 - p); }) << true
             << QStringList();
+        // That block is an 8-bit picture too, under its own 8-bit mask.
+        QTest::newRow("8-bit picture-and-mask block on its own")
+            << is32AndIcs8 << 1
+            << pixelsOf(16, 16, [](int p) { return withAlpha(::palette256().at(p), 255 - p); })
+            << true << QStringList();
 
         // A variant's pictures take the variant's masks, top-level pictures the
         // top-level ones: the top-level ics# is all transparent, the variant's opaque.

@@ -20,6 +20,8 @@
 
 #include <QImageReader>
 
+#include <utility>
+
 namespace {
 
 void warnTooLarge(qint64 width, qint64 height, quint32 ostype)
@@ -198,6 +200,6 @@ bool readPicture(
     } else {
         result = decodeClassic(dev, index, entry, deviceSize);
     }
-    *image = result;
+    *image = std::move(result);
     return true;
 }

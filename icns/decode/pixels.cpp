@@ -10,8 +10,6 @@
 #include "picturelimits.h"
 #include "runlengthdecoder.h"
 
-#include <QVarLengthArray>
-
 #include <cstring>
 
 namespace {
@@ -57,66 +55,90 @@ QVector<QRgb> makePalette256()
     return table;
 }
 
-// Each value of a byte of 1-bit pixels as eight bytes, 0xff for a set bit and 0 for
-// a clear one, the most significant bit first.
-struct BitBytes
-{
-    uchar bytes[256][8];
-
-    BitBytes()
-    {
-        for (int value = 0; value < 256; ++value)
-            for (int bit = 0; bit < 8; ++bit)
-                bytes[value][bit] = value & (0x80 >> bit) ? 0xff : 0;
-    }
-};
-
-const BitBytes &bitBytes()
-{
-    static const BitBytes table;
-    return table;
-}
-
-// count 1-bit pixels whose bits start at a byte as a byte each, 0xff or 0.
-void spreadBits(const uchar *bits, int count, uchar *out)
-{
-    const BitBytes &table = bitBytes();
-    const int whole = count / 8;
-    for (int i = 0; i < whole; ++i)
-        memcpy(out + 8 * i, table.bytes[bits[i]], 8);
-    if (count % 8)
-        memcpy(out + 8 * whole, table.bytes[bits[whole]], size_t(count % 8));
-}
-
-// The colour indices of one row whose bits start at a byte, a byte each.
+// The colour indices of one row of 4 or 8-bit pixels whose bits start at a byte, a
+// byte each.
 void rowIndices(const uchar *bytes, int depth, int width, uchar *indices)
 {
     if (depth == 8) {
         memcpy(indices, bytes, size_t(width));
-    } else if (depth == 4) {
+    } else {
         for (int x = 0; x < width; ++x)
             indices[x] = (bytes[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
-    } else {
-        spreadBits(bytes, width, indices);
-        for (int x = 0; x < width; ++x)
-            indices[x] &= 1;
     }
+}
+
+// The fixed colour tables twice over, for pictures under a 1-bit mask: each colour
+// first transparent, then opaque, so that a pixel's index with its mask bit above it
+// picks the pixel's word at once.
+struct MaskedTables
+{
+    QRgb depth1[2 * 2];
+    QRgb depth4[2 * 16];
+    QRgb depth8[2 * 256];
+
+    MaskedTables()
+    {
+        fill(palette2(), depth1);
+        fill(palette16(), depth4);
+        fill(palette256(), depth8);
+    }
+    static void fill(const QVector<QRgb> &colours, QRgb *table)
+    {
+        const int count = colours.size();
+        for (int i = 0; i < count; ++i) {
+            table[i] = colours.at(i) & 0x00ffffffu;
+            table[count + i] = colours.at(i) | 0xff000000u;
+        }
+    }
+};
+
+const MaskedTables &maskedTables()
+{
+    static const MaskedTables tables;
+    return tables;
+}
+
+// The first rows of a masked picture, of a width that is a multiple of 8, whose
+// colour bits and mask bits are all there: one pass per row. Eight pixels take whole
+// bytes of both, so each row goes eight pixels at a time, the positions within the
+// bytes known to the compiler. Under a 1-bit mask each pixel is one lookup in the
+// table above; under an 8-bit mask it takes its colour without the table's alpha,
+// and the mask's byte as its alpha.
+template <int Depth, int MaskDepth>
+void maskedRows(const uchar *bits, const uchar *maskBits, int width, int rows, const QRgb *table,
+    uchar *lines, qsizetype bytesPerLine)
+{
+    constexpr uint values = (1u << Depth) - 1;
+    for (int y = 0; y < rows; ++y) {
+        auto *out = reinterpret_cast<QRgb *>(lines + y * bytesPerLine);
+        for (int x = 0; x < width; x += 8, bits += Depth, maskBits += MaskDepth, out += 8) {
+            for (int i = 0; i < 8; ++i) {
+                const uint index = (bits[i * Depth / 8] >> (8 - Depth - i * Depth % 8)) & values;
+                if (MaskDepth == 1)
+                    out[i] = table[index | (maskBits[0] >> (7 - i) & 1) << Depth];
+                else
+                    out[i] = (table[index] & 0x00ffffffu) | uint(maskBits[i]) << 24;
+            }
+        }
+    }
+}
+
+using MaskedRows
+    = void (*)(const uchar *, const uchar *, int, int, const QRgb *, uchar *, qsizetype);
+
+// The loop for a picture's depth and its mask's, with the table it looks in.
+MaskedRows maskedRowsFor(int depth, quint32 maskDepth, const QRgb *colours, const QRgb **table)
+{
+    if (maskDepth == 8) {
+        *table = colours;
+        return depth == 1 ? maskedRows<1, 8> : depth == 4 ? maskedRows<4, 8> : maskedRows<8, 8>;
+    }
+    const MaskedTables &tables = maskedTables();
+    *table = depth == 1 ? tables.depth1 : depth == 4 ? tables.depth4 : tables.depth8;
+    return depth == 1 ? maskedRows<1, 1> : depth == 4 ? maskedRows<4, 1> : maskedRows<8, 1>;
 }
 
 } // namespace
-
-void MaskBits::alphaRow(qint64 first, int count, uchar *alphas) const
-{
-    const auto *data = reinterpret_cast<const uchar *>(bits.constData());
-    if (depth == 8) {
-        memcpy(alphas, data + first, size_t(count));
-    } else if (first % 8 == 0) {
-        spreadBits(data + first / 8, count, alphas);
-    } else {
-        for (int x = 0; x < count; ++x)
-            alphas[x] = alpha(first + x);
-    }
-}
 
 // 1, 4 and 8-bit pictures. The packed bits run on from row to row: rows are not
 // aligned to bytes. Pixels whose bits lie beyond the data have index 0. Unmasked, the
@@ -136,7 +158,8 @@ QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBit
 
     const int depth = int(entry.depth);
     const int width = image.width();
-    const qint64 present = data.available((qint64(width) * image.height() * depth + 7) / 8);
+    const int height = image.height();
+    const qint64 present = data.available((qint64(width) * height * depth + 7) / 8);
     const uchar *bytes = data.rest();
     // A byte holds whole pixels, so these are the pixels whose bits are all there.
     const qint64 known = present * 8 / depth;
@@ -146,22 +169,26 @@ QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBit
         return (bytes[bit >> 3] >> (8 - depth - int(bit & 7))) & valueMask;
     };
     const QRgb *colours = table.constData();
-    // A row whose bits are all there and start at a byte (all rows, in the sizes that
-    // the classic types have) goes through a row of indices and a row of alphas, and
-    // a colour table without alpha.
-    QRgb opaque[256];
-    for (int i = 0; i < table.size(); ++i)
-        opaque[i] = colours[i] & 0x00ffffffu;
-    QVarLengthArray<uchar, 256> indices(width);
-    QVarLengthArray<uchar, 256> alphas(width);
     uchar *const lines = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
-    for (int y = 0; y < image.height(); ++y) {
+    int y = 0;
+    // A masked picture of a width that is a multiple of 8 (all of them, in the sizes
+    // of the classic types) makes the rows whose bits are all there in one go.
+    if (format == QImage::Format_ARGB32 && width % 8 == 0) {
+        const QRgb *rowTable = nullptr;
+        const MaskedRows rows = maskedRowsFor(depth, mask.depth, colours, &rowTable);
+        y = int(qMin<qint64>(known / width, height));
+        rows(bytes, reinterpret_cast<const uchar *>(mask.bits.constData()), width, y, rowTable,
+            lines, bytesPerLine);
+    }
+    // Any other row whose bits are all there and start at a byte is made in one pass
+    // too; the rest pixel by pixel.
+    for (; y < height; ++y) {
         const qint64 first = qint64(y) * width;
         const int inData = int(qBound(qint64(0), known - first, qint64(width)));
         uchar *line = lines + y * bytesPerLine;
         const qint64 firstBit = first * depth;
-        if (inData == width && firstBit % 8 == 0) {
+        if (inData == width && firstBit % 8 == 0 && format != QImage::Format_ARGB32) {
             const uchar *row = bytes + firstBit / 8;
             if (format == QImage::Format_Mono) {
                 // The bits as they are, those after the last pixel cleared.
@@ -170,12 +197,6 @@ QImage decodeIndexedImage(PixelData &data, const IconEntry &entry, const MaskBit
                 if (width % 8)
                     line[rowBytes - 1] &= uchar(0xff00 >> (width % 8));
                 memset(line + rowBytes, 0, size_t(bytesPerLine - rowBytes));
-            } else if (format == QImage::Format_ARGB32) {
-                rowIndices(row, depth, width, indices.data());
-                mask.alphaRow(first, width, alphas.data());
-                auto *argb = reinterpret_cast<QRgb *>(line);
-                for (int x = 0; x < width; ++x)
-                    argb[x] = opaque[indices[x]] | quint32(alphas[x]) << 24;
             } else {
                 rowIndices(row, depth, width, line);
             }

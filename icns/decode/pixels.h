@@ -36,8 +36,6 @@ struct MaskBits
             return data[pixel];
         return data[pixel >> 3] & (0x80 >> (pixel & 7)) ? 255 : 0;
     }
-    // The alphas of count pixels from pixel first on, a byte each.
-    void alphaRow(qint64 first, int count, uchar *alphas) const;
     // Sets every one of count pixel words to its alpha, with black as its colour.
     void fillAlpha(quint32 *pixels, qint64 count) const
     {
