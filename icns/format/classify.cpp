@@ -171,7 +171,7 @@ bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 va
         // The JP2 box format, or a bare codestream.
         entry.dataFormat = IconEntry::FormatJpeg2000;
         entry.flags = IconEntry::HoldsImage;
-    } else if (head.startsWith("ARGB")) {
+    } else if (head.size() >= 4 && memcmp(head.constData(), "ARGB", 4) == 0) {
         entry.dataFormat = IconEntry::FormatArgb;
         entry.flags = IconEntry::HoldsImage;
     }

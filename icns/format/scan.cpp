@@ -156,8 +156,10 @@ private:
     // The blocks met so far by header position, when asked for; a block listed by the
     // table of contents and met again afterwards keeps one record.
     QMap<qint64, BlockRecord> *m_blocks;
-    // The payload positions of every entry indexed, so that a block already indexed
-    // from the table of contents is recognised in constant time.
+    // The payload positions of every entry indexed once a table of contents is seen,
+    // so that a block already indexed from the table is recognised in constant time.
+    // Only the blocks after the table are looked up, and the table is the first block
+    // of the root: a file without one fills no set.
     QSet<qint64> m_indexedOffsets;
     bool m_tableSeen = false;
 };
@@ -171,6 +173,9 @@ bool scanBlocks(QIODevice *device, IconIndex *index, QMap<qint64, BlockRecord> *
         return false;
 
     BlockReader reader(device);
+    // Files hold from one picture to a few dozen, each in a block of 8 bytes at the
+    // least: room for the first of them at once, rather than growing step by step.
+    index->icons.reserve(int(qBound(qint64(0), (reader.size() - 8) / 8, qint64(16))));
     const bool walked = IndexWalk(reader, index, blocks).walkChain();
     // The device ends where the walk stopped; one that cannot get there fails the
     // scan, as a skip it refused would have.
@@ -432,7 +437,7 @@ bool IndexWalk::indexBlock(
     if (!indexPictureBlock(
             m_reader.device(), m_reader.size(), header, payloadPosition, variant, m_index, end))
         return false;
-    if (m_index->icons.size() + m_index->masks.size() != before)
+    if (m_tableSeen && m_index->icons.size() + m_index->masks.size() != before)
         m_indexedOffsets.insert(payloadPosition);
     return true;
 }
