@@ -132,10 +132,20 @@ void classifyPixelData(IconEntry *entry, const TypeCodeParts &parts)
 bool indexPictureBlock(QIODevice *dev, qint64 deviceSize, const BlockHeader &header,
     qint64 payloadPosition, quint32 variant, IconIndex *index, qint64 end)
 {
+    return indexPictureBlock(dev, deviceSize, header, splitTypeCode(header.ostype), payloadPosition,
+        variant, index, end);
+}
+
+bool indexPictureBlock(QIODevice *dev, qint64 deviceSize, const BlockHeader &header,
+    const TypeCodeParts &parts, qint64 payloadPosition, quint32 variant, IconIndex *index,
+    qint64 end)
+{
     // A code outside the pattern makes no picture, whatever its payload holds, and
     // a hostile file may hold thousands of such blocks: their heads are not looked at.
-    if (!acceptsTypeCode(header.ostype))
+    if (!parts.matched) {
+        warnTypeCodeMismatch(header.ostype);
         return true;
+    }
     // The first 12 payload bytes tell PNG and JPEG 2000 streams apart from pixel
     // data; a PNG stream's size follows them. A payload shorter than that lets the
     // following bytes take part.
@@ -150,12 +160,12 @@ bool indexPictureBlock(QIODevice *dev, qint64 deviceSize, const BlockHeader &hea
         if (!dev->seek(startPosition))
             return false;
     }
-    classifyEntry(header, payloadPosition, variant, head, qMin(end, deviceSize), index);
+    classifyEntry(header, parts, payloadPosition, variant, head, qMin(end, deviceSize), index);
     return true;
 }
 
-bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 variant,
-    const QByteArray &head, qint64 end, IconIndex *index)
+bool classifyEntry(const BlockHeader &header, const TypeCodeParts &parts, qint64 payloadPosition,
+    quint32 variant, const QByteArray &head, qint64 end, IconIndex *index)
 {
     IconEntry entry;
     entry.ostype = header.ostype;
@@ -178,9 +188,6 @@ bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 va
 
     // The type code names a group letter, a depth and an optional mask suffix:
     // "ICN#", "icl8", "il32", "l8mk". Leading letters before the group are ignored.
-    const TypeCodeParts parts = splitTypeCode(header.ostype);
-    if (!parts.matched)
-        return false; // refused, with its warning, by acceptsTypeCode() before
     entry.group = parts.group;
 
     if (entry.dataFormat == IconEntry::FormatArgb) {

@@ -7,16 +7,18 @@
 // The classification of one picture block, for the walk over the blocks.
 
 #include "index.h"
+#include "typecode.h"
 
 #include <limits>
 
-// Makes the index record of a block from its header, its payload's position and the
-// first HeadBytes of its payload (fewer where the device ends), and appends it to the
-// index's lists it belongs to. end is where what holds the block ends: the file, or
-// its root or container where that ends first; a payload that runs past it is cut
-// short. Returns whether it went into either list.
-bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 variant,
-    const QByteArray &head, qint64 end, IconIndex *index);
+// Makes the index record of a block from its header, the split of its type code
+// (which matched the pattern), its payload's position and the first HeadBytes of its
+// payload (fewer where the device ends), and appends it to the index's lists it
+// belongs to. end is where what holds the block ends: the file, or its root or
+// container where that ends first; a payload that runs past it is cut short. Returns
+// whether it went into either list.
+bool classifyEntry(const BlockHeader &header, const TypeCodeParts &parts, qint64 payloadPosition,
+    quint32 variant, const QByteArray &head, qint64 end, IconIndex *index);
 
 // The same for a block whose head is still on the device, the device's size given,
 // and end where what holds the block ends before the device does; the device is left
@@ -25,5 +27,10 @@ bool classifyEntry(const BlockHeader &header, qint64 payloadPosition, quint32 va
 bool indexPictureBlock(QIODevice *device, qint64 deviceSize, const BlockHeader &header,
     qint64 payloadPosition, quint32 variant, IconIndex *index,
     qint64 end = std::numeric_limits<qint64>::max());
+
+// The same, with the split of the block's type code made already.
+bool indexPictureBlock(QIODevice *device, qint64 deviceSize, const BlockHeader &header,
+    const TypeCodeParts &parts, qint64 payloadPosition, quint32 variant, IconIndex *index,
+    qint64 end);
 
 #endif

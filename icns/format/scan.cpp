@@ -142,9 +142,10 @@ private:
     bool walkTableOfContents(
         const BlockHeader &header, qint64 blockEnd, qint64 expectedEnd, bool *done);
     bool walkContainer(const BlockHeader &container, qint64 blockEnd, bool nested);
-    bool indexBlock(const BlockHeader &header, qint64 payloadPosition, quint32 variant, qint64 end);
-    void classify(const BlockHeader &header, qint64 payloadPosition, quint32 variant,
-        const QByteArray &head, qint64 end);
+    bool indexBlock(const BlockHeader &header, const TypeCodeParts &parts, qint64 payloadPosition,
+        quint32 variant, qint64 end);
+    void classify(const BlockHeader &header, const TypeCodeParts &parts, qint64 payloadPosition,
+        quint32 variant, const QByteArray &head, qint64 end);
 
     // The role a block took, from what its classification added to the index.
     BlockRecord::Role roleFrom(int iconsBefore, int masksBefore) const;
@@ -279,8 +280,9 @@ bool IndexWalk::walkTopLevelBlock(
         return walkContainer(header, blockEnd, false);
     }
 
+    const TypeCodeParts parts = splitTypeCode(header.ostype);
     const bool nested = isNestedFamily(header.ostype)
-        || (!matchesTypeCodePattern(header.ostype) && reader.sync()
+        || (!parts.matched && reader.sync()
             && holdsBlockChain(reader.device(), reader.size(), payloadPosition, payloadLength));
     if (nested) {
         record(header, payloadPosition - 8, 0, BlockRecord::NestedFamily);
@@ -295,7 +297,7 @@ bool IndexWalk::walkTopLevelBlock(
 
     if (!(m_tableSeen && m_indexedOffsets.contains(payloadPosition))) {
         const int icons = m_index->icons.size(), masks = m_index->masks.size();
-        if (!reader.sync() || !indexBlock(header, payloadPosition, 0, expectedEnd))
+        if (!reader.sync() || !indexBlock(header, parts, payloadPosition, 0, expectedEnd))
             return false;
         record(header, payloadPosition - 8, 0, roleFrom(icons, masks));
     } else if (m_blocks) {
@@ -343,7 +345,9 @@ bool IndexWalk::walkTableOfContents(
         nestedListed = nestedListed || nested;
         const int icons = m_index->icons.size(), masks = m_index->masks.size();
         // A code outside the pattern only warns: its block is not looked at.
-        const bool picture = !metadata && !nested && acceptsTypeCode(entry.ostype);
+        const TypeCodeParts parts
+            = metadata || nested ? TypeCodeParts() : acceptedTypeCode(entry.ostype);
+        const bool picture = parts.matched;
         quint32 ownLength = entry.length;
         if (picture) {
             QByteArray head;
@@ -358,7 +362,7 @@ bool IndexWalk::walkTableOfContents(
                 if (bytes.size() >= 8)
                     ownLength = qFromBigEndian<quint32>(bytes.constData() + 4);
             }
-            classify(entry, runningPosition, 0, head, expectedEnd);
+            classify(entry, parts, runningPosition, 0, head, expectedEnd);
         }
         record(entry, runningPosition - 8, 0,
             metadata     ? BlockRecord::Metadata
@@ -400,7 +404,9 @@ bool IndexWalk::walkContainer(const BlockHeader &container, qint64 blockEnd, boo
         const bool skipped = nested && (inner.ostype == osType("TOC ") || isMetadata(inner.ostype));
         const int icons = m_index->icons.size(), masks = m_index->masks.size();
         if (!skipped
-            && (!reader.sync() || !indexBlock(inner, reader.pos(), container.ostype, blockEnd)))
+            && (!reader.sync()
+                || !indexBlock(
+                    inner, splitTypeCode(inner.ostype), reader.pos(), container.ostype, blockEnd)))
             return false;
         record(inner, reader.pos() - 8, container.ostype,
             !skipped                             ? roleFrom(icons, masks)
@@ -430,12 +436,12 @@ bool IndexWalk::walkContainer(const BlockHeader &container, qint64 blockEnd, boo
     return true;
 }
 
-bool IndexWalk::indexBlock(
-    const BlockHeader &header, qint64 payloadPosition, quint32 variant, qint64 end)
+bool IndexWalk::indexBlock(const BlockHeader &header, const TypeCodeParts &parts,
+    qint64 payloadPosition, quint32 variant, qint64 end)
 {
     const int before = m_index->icons.size() + m_index->masks.size();
-    if (!indexPictureBlock(
-            m_reader.device(), m_reader.size(), header, payloadPosition, variant, m_index, end))
+    if (!indexPictureBlock(m_reader.device(), m_reader.size(), header, parts, payloadPosition,
+            variant, m_index, end))
         return false;
     if (m_tableSeen && m_index->icons.size() + m_index->masks.size() != before)
         m_indexedOffsets.insert(payloadPosition);
@@ -459,9 +465,10 @@ void IndexWalk::record(
         m_blocks->insert(offset, { offset, header.ostype, header.length, container, role });
 }
 
-void IndexWalk::classify(const BlockHeader &header, qint64 payloadPosition, quint32 variant,
-    const QByteArray &head, qint64 end)
+void IndexWalk::classify(const BlockHeader &header, const TypeCodeParts &parts,
+    qint64 payloadPosition, quint32 variant, const QByteArray &head, qint64 end)
 {
-    if (classifyEntry(header, payloadPosition, variant, head, qMin(end, m_reader.size()), m_index))
+    if (classifyEntry(
+            header, parts, payloadPosition, variant, head, qMin(end, m_reader.size()), m_index))
         m_indexedOffsets.insert(payloadPosition);
 }

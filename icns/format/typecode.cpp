@@ -84,10 +84,15 @@ bool matchesTypeCodePattern(quint32 code)
     return splitTypeCode(code).matched;
 }
 
-bool acceptsTypeCode(quint32 code)
+TypeCodeParts acceptedTypeCode(quint32 code)
 {
-    if (matchesTypeCodePattern(code))
-        return true;
+    const TypeCodeParts parts = splitTypeCode(code);
+    if (!parts.matched)
+        warnTypeCodeMismatch(code);
+    return parts;
+}
+
+void warnTypeCodeMismatch(quint32 code)
+{
     qCWarning(lcIcns, IcnsWarning::TypeCodeMismatch, osTypeText(code).constData());
-    return false;
 }

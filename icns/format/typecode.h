@@ -43,8 +43,11 @@ TypeCodeParts splitTypeCode(quint32 code);
 // mask suffix ("ICN#", "il32", "s8mk").
 bool matchesTypeCodePattern(quint32 code);
 
-// The same, with the warning for a code outside the pattern, whose block then makes
-// no picture and is looked at no further.
-bool acceptsTypeCode(quint32 code);
+// The split, with the warning for a code outside the pattern (whose parts did not
+// match), whose block then makes no picture and is looked at no further.
+TypeCodeParts acceptedTypeCode(quint32 code);
+
+// The warning for a code outside the pattern.
+void warnTypeCodeMismatch(quint32 code);
 
 #endif
