@@ -20,6 +20,7 @@
 
 #include <QImageReader>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -116,11 +117,15 @@ MaskBits readMask(QIODevice *dev, const IconEntry &mask, qint64 deviceSize)
     } else {
         if (!moveDeviceTo(dev, start))
             return result;
-        result.bits = dev->read(present);
+        result.bits.resize(int(present));
+        result.bits.resize(int(qMax<qint64>(dev->read(result.bits.data(), present), 0)));
     }
     // Bits beyond the end of the device read as zero: transparent.
-    if (result.bits.size() < bytes)
-        result.bits.append(QByteArray(int(bytes - result.bits.size()), '\0'));
+    const int got = int(result.bits.size());
+    if (got < bytes) {
+        result.bits.resize(int(bytes));
+        memset(result.bits.data() + got, 0, size_t(bytes - got));
+    }
     result.depth = mask.depth;
     return result;
 }

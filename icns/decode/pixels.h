@@ -10,10 +10,15 @@
 
 #include "index.h"
 
-#include <QByteArray>
 #include <QIODevice>
 #include <QImage>
+#include <QVarLengthArray>
 #include <QVector>
+
+// The bytes read for a picture or its mask. Those of the small pictures, most of the
+// classic ones, stay on the stack: the heap's allocation would cost more than
+// decoding them.
+using PictureBytes = QVarLengthArray<char, 4096>;
 
 // The fixed colour tables of the 1, 4 and 8-bit classic pictures.
 const QVector<QRgb> &palette2();
@@ -25,7 +30,7 @@ const QVector<QRgb> &palette256();
 // order, holding every pixel of the picture. Bytes beyond the device's end read as 0.
 struct MaskBits
 {
-    QByteArray bits;
+    PictureBytes bits;
     quint32 depth = 0; // 1 or 8; 0 for no mask
 
     bool isNull() const { return depth == 0; }
@@ -63,8 +68,9 @@ public:
         : m_device(device)
         , m_start(device->pos())
         , m_limit(qBound<qint64>(0, maxBytes, deviceSize - m_start))
-        , m_data(device->read(qMin(expected, m_limit)))
-    { }
+    {
+        fetch(qMin(expected, m_limit));
+    }
     ~PixelData()
     {
         if (m_device->pos() != m_start + m_used)
@@ -108,16 +114,25 @@ public:
         const qint64 before = m_data.size();
         if (m_device->pos() != m_start + before && !m_device->seek(m_start + before))
             return false;
-        m_data += m_device->read(m_limit - before);
+        fetch(m_limit - before);
         m_limit = m_data.size();
         return m_data.size() > before;
     }
 
 private:
+    // Up to count bytes more from the device, after those there are.
+    void fetch(qint64 count)
+    {
+        const int before = int(m_data.size());
+        m_data.resize(before + int(count));
+        const qint64 got = m_device->read(m_data.data() + before, count);
+        m_data.resize(before + int(qMax<qint64>(got, 0)));
+    }
+
     QIODevice *m_device;
     qint64 m_start;
     qint64 m_limit; // bytes that the decoder may take in all
-    QByteArray m_data;
+    PictureBytes m_data;
     qint64 m_used = 0;
 };
 
