@@ -63,11 +63,10 @@ public:
 
     // The 8 header bytes at a position, as read there on the way through the table of
     // contents.
-    void remember(qint64 position, const QByteArray &bytes)
+    void remember(qint64 position, const char *bytes, qint64 size)
     {
-        if (bytes.size() >= 8)
-            m_seen.insert(
-                position, parseHeader(reinterpret_cast<const uchar *>(bytes.constData()), 8));
+        if (size >= 8)
+            m_seen.insert(position, parseHeader(reinterpret_cast<const uchar *>(bytes), 8));
     }
 
     // The payload of a block is skipped with a signed 32-bit count. A negative count

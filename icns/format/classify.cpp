@@ -26,9 +26,9 @@ namespace {
 // before the header.
 constexpr char PngSignature[8] = { '\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n' };
 
-bool isSignature(const QByteArray &head, const char (&signature)[8])
+bool isSignature(const char *head, qint64 size, const char (&signature)[8])
 {
-    return head.size() >= 8 && memcmp(head.constData(), signature, 8) == 0;
+    return size >= 8 && memcmp(head, signature, 8) == 0;
 }
 
 // A side length qualifies when the square root came out whole and is a multiple of
@@ -150,22 +150,24 @@ bool indexPictureBlock(QIODevice *dev, qint64 deviceSize, const BlockHeader &hea
     // data; a PNG stream's size follows them. A payload shorter than that lets the
     // following bytes take part.
     const qint64 startPosition = dev->pos();
-    QByteArray head;
+    char head[HeadBytes];
+    qint64 headSize = 0;
     if (startPosition == payloadPosition) {
-        head = dev->peek(HeadBytes);
+        headSize = dev->peek(head, HeadBytes);
     } else if (payloadPosition < deviceSize) {
         if (!dev->seek(payloadPosition))
             return false;
-        head = dev->peek(HeadBytes);
+        headSize = dev->peek(head, HeadBytes);
         if (!dev->seek(startPosition))
             return false;
     }
-    classifyEntry(header, parts, payloadPosition, variant, head, qMin(end, deviceSize), index);
+    classifyEntry(header, parts, payloadPosition, variant, head, qMax<qint64>(headSize, 0),
+        qMin(end, deviceSize), index);
     return true;
 }
 
 bool classifyEntry(const BlockHeader &header, const TypeCodeParts &parts, qint64 payloadPosition,
-    quint32 variant, const QByteArray &head, qint64 end, IconIndex *index)
+    quint32 variant, const char *head, qint64 headSize, qint64 end, IconIndex *index)
 {
     IconEntry entry;
     entry.ostype = header.ostype;
@@ -174,14 +176,14 @@ bool classifyEntry(const BlockHeader &header, const TypeCodeParts &parts, qint64
     entry.dataOffset = payloadPosition;
     entry.cutShort = payloadPosition + qint64(entry.dataLength) > end;
 
-    if (isSignature(head, PngSignature)) {
+    if (isSignature(head, headSize, PngSignature)) {
         entry.dataFormat = IconEntry::FormatPng;
         entry.flags = IconEntry::HoldsImage;
-    } else if (isJpeg2000Stream(head)) {
+    } else if (isJpeg2000Stream(head, headSize)) {
         // The JP2 box format, or a bare codestream.
         entry.dataFormat = IconEntry::FormatJpeg2000;
         entry.flags = IconEntry::HoldsImage;
-    } else if (head.size() >= 4 && memcmp(head.constData(), "ARGB", 4) == 0) {
+    } else if (headSize >= 4 && memcmp(head, "ARGB", 4) == 0) {
         entry.dataFormat = IconEntry::FormatArgb;
         entry.flags = IconEntry::HoldsImage;
     }
@@ -207,7 +209,7 @@ bool classifyEntry(const BlockHeader &header, const TypeCodeParts &parts, qint64
         index->icons.append(entry);
     // A PNG stream declares its size in its header, which the head holds whole.
     if (entry.dataFormat == IconEntry::FormatPng && entry.dataLength >= 29) {
-        const PngHeader png = parsePngHeader(head);
+        const PngHeader png = parsePngHeader(head, headSize);
         const bool fits = png.width <= INT_MAX && png.height <= INT_MAX;
         if (png.isValid())
             index->declaredSizes.insert(

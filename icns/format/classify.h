@@ -12,13 +12,13 @@
 #include <limits>
 
 // Makes the index record of a block from its header, the split of its type code
-// (which matched the pattern), its payload's position and the first HeadBytes of its
-// payload (fewer where the device ends), and appends it to the index's lists it
-// belongs to. end is where what holds the block ends: the file, or its root or
-// container where that ends first; a payload that runs past it is cut short. Returns
-// whether it went into either list.
+// (which matched the pattern), its payload's position and the headSize first bytes
+// of its payload at head (HeadBytes, fewer where the device ends), and appends it to
+// the index's lists it belongs to. end is where what holds the block ends: the file,
+// or its root or container where that ends first; a payload that runs past it is cut
+// short. Returns whether it went into either list.
 bool classifyEntry(const BlockHeader &header, const TypeCodeParts &parts, qint64 payloadPosition,
-    quint32 variant, const QByteArray &head, qint64 end, IconIndex *index);
+    quint32 variant, const char *head, qint64 headSize, qint64 end, IconIndex *index);
 
 // The same for a block whose head is still on the device, the device's size given,
 // and end where what holds the block ends before the device does; the device is left

@@ -204,10 +204,10 @@ bool jpeg2000ExceedsLimit(const Jpeg2000Header &header, qint64 maxBytes)
     return pixels > quint64(maxBytes) / bytesPerPixel;
 }
 
-bool isJpeg2000Stream(const QByteArray &head)
+bool isJpeg2000Stream(const char *head, qint64 size)
 {
-    return (head.size() >= 12 && memcmp(head.constData(), BoxSignature, 12) == 0)
-        || (head.size() >= 4 && memcmp(head.constData(), CodestreamSignature, 4) == 0);
+    return (size >= 12 && memcmp(head, BoxSignature, 12) == 0)
+        || (size >= 4 && memcmp(head, CodestreamSignature, 4) == 0);
 }
 
 Jpeg2000Header readJpeg2000Header(const QByteArray &bytes)

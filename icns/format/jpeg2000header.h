@@ -60,8 +60,8 @@ struct Jpeg2000Channels
 };
 Jpeg2000Channels jpeg2000Channels(const Jpeg2000Header &header);
 
-// The first bytes of a JPEG 2000 stream in either form.
-bool isJpeg2000Stream(const QByteArray &head);
+// Whether the size first bytes at head start a JPEG 2000 stream in either form.
+bool isJpeg2000Stream(const char *head, qint64 size);
 
 // Reads the headers at the start of data (a whole stream or a prefix of one that
 // reaches the image and tile size marker). A stream cut short before that marker, or

@@ -16,10 +16,15 @@
 
 PngHeader parsePngHeader(const QByteArray &start)
 {
+    return parsePngHeader(start.constData(), start.size());
+}
+
+PngHeader parsePngHeader(const char *start, qint64 size)
+{
     PngHeader result;
-    if (start.size() < 29 || memcmp(start.constData() + 12, "IHDR", 4) != 0)
+    if (size < 29 || memcmp(start + 12, "IHDR", 4) != 0)
         return result;
-    const auto *header = reinterpret_cast<const uchar *>(start.constData());
+    const auto *header = reinterpret_cast<const uchar *>(start);
     int channels = 0;
     switch (header[25]) {
     case 0:

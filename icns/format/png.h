@@ -23,6 +23,7 @@ struct PngHeader
 
 // Reads the header from the first 29 bytes of a stream (the signature, then IHDR).
 PngHeader parsePngHeader(const QByteArray &start);
+PngHeader parsePngHeader(const char *start, qint64 size);
 
 // The format that Qt's PNG reader gives the stream (QImageReader::imageFormat()): it
 // follows from the header and the chunks before the pixel data as libpng reads them,

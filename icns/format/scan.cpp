@@ -145,7 +145,7 @@ private:
     bool indexBlock(const BlockHeader &header, const TypeCodeParts &parts, qint64 payloadPosition,
         quint32 variant, qint64 end);
     void classify(const BlockHeader &header, const TypeCodeParts &parts, qint64 payloadPosition,
-        quint32 variant, const QByteArray &head, qint64 end);
+        quint32 variant, const char *head, qint64 headSize, qint64 end);
 
     // The role a block took, from what its classification added to the index.
     BlockRecord::Role roleFrom(int iconsBefore, int masksBefore) const;
@@ -350,19 +350,20 @@ bool IndexWalk::walkTableOfContents(
         const bool picture = parts.matched;
         quint32 ownLength = entry.length;
         if (picture) {
-            QByteArray head;
             // The block's own header comes along: the walk after the table need not
             // read it again.
+            char bytes[8 + HeadBytes];
+            qint64 got = 0;
             if (runningPosition < reader.size()) {
                 if (!reader.moveTo(runningPosition - 8))
                     return false;
-                const QByteArray bytes = reader.device()->peek(8 + HeadBytes);
-                reader.remember(runningPosition - 8, bytes);
-                head = bytes.mid(8);
-                if (bytes.size() >= 8)
-                    ownLength = qFromBigEndian<quint32>(bytes.constData() + 4);
+                got = qMax<qint64>(reader.device()->peek(bytes, 8 + HeadBytes), 0);
+                reader.remember(runningPosition - 8, bytes, got);
+                if (got >= 8)
+                    ownLength = qFromBigEndian<quint32>(bytes + 4);
             }
-            classify(entry, parts, runningPosition, 0, head, expectedEnd);
+            classify(
+                entry, parts, runningPosition, 0, bytes + 8, qMax<qint64>(got - 8, 0), expectedEnd);
         }
         record(entry, runningPosition - 8, 0,
             metadata     ? BlockRecord::Metadata
@@ -466,9 +467,9 @@ void IndexWalk::record(
 }
 
 void IndexWalk::classify(const BlockHeader &header, const TypeCodeParts &parts,
-    qint64 payloadPosition, quint32 variant, const QByteArray &head, qint64 end)
+    qint64 payloadPosition, quint32 variant, const char *head, qint64 headSize, qint64 end)
 {
-    if (classifyEntry(
-            header, parts, payloadPosition, variant, head, qMin(end, m_reader.size()), m_index))
+    if (classifyEntry(header, parts, payloadPosition, variant, head, headSize,
+            qMin(end, m_reader.size()), m_index))
         m_indexedOffsets.insert(payloadPosition);
 }
