@@ -177,6 +177,14 @@ private slots:
             << is32AndIcs8 << 0
             << pixelsOf(16, 16, [](int p) { return withAlpha(0xff00ffff, 255 - p); }) << true
             << QStringList();
+        // Run-length planes that stop early, at the end of the file: the red one whole,
+        // the green one after 130 pixels, no blue one. The pixels keep the mask's alpha
+        // all the same.
+        QTest::newRow("is32 cut short, with s8mk")
+            << Icns::root({ Icns::block("s8mk", alpha8),
+                   Icns::block("is32", Icns::hex("FFFF FBFF FF00")) })
+            << 0 << pixelsOf(16, 16, [](int p) { return withAlpha(0xffff0000, 255 - p); }) << true
+            << QStringList();
         // That block is an 8-bit picture too, under its own 8-bit mask.
         QTest::newRow("8-bit picture-and-mask block on its own")
             << is32AndIcs8 << 1

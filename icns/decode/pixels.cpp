@@ -17,16 +17,17 @@ namespace {
 // Decodes run-length planes from where the data stands. They are expected to end
 // within the first piece, the payload; if they run on past it, they are decoded once
 // more over every byte that may take part (the first pass wrote a prefix of what the
-// second writes, so nothing of it remains).
+// second writes, so nothing of it remains). With alphas, a byte for each pixel, the
+// words need hold nothing before (decodeRunLengthPlanes).
 void decodePlanes(PixelData &data, quint32 *pixels, quint32 pixelCount, const int *shifts,
-    int planeCount, quint32 setBits)
+    int planeCount, quint32 setBits, const uchar *alphas = nullptr)
 {
     bool complete = false;
-    qint64 used = decodeRunLengthPlanes(
-        data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits, &complete);
+    qint64 used = decodeRunLengthPlanes(data.rest(), data.restSize(), pixels, pixelCount, shifts,
+        planeCount, setBits, &complete, alphas);
     if (!complete && data.more())
-        used = decodeRunLengthPlanes(
-            data.rest(), data.restSize(), pixels, pixelCount, shifts, planeCount, setBits);
+        used = decodeRunLengthPlanes(data.rest(), data.restSize(), pixels, pixelCount, shifts,
+            planeCount, setBits, nullptr, alphas);
     data.consume(used);
 }
 
@@ -254,8 +255,13 @@ QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &m
         return image;
     }
 
-    // Pixels that the runs never reach, because the file ends early, stay black.
-    if (masked) {
+    // Pixels that the runs never reach, because the file ends early, stay black. An
+    // 8-bit mask (the one that 24-bit pictures take) goes into the words as they are
+    // made.
+    const uchar *alphas = nullptr;
+    if (mask.depth == 8) {
+        alphas = reinterpret_cast<const uchar *>(mask.bits.constData());
+    } else if (masked) {
         mask.fillAlpha(pixels, pixelCount);
     } else {
         image.fill(qRgb(0, 0, 0));
@@ -266,8 +272,8 @@ QImage decodeRgbImage(PixelData &data, const IconEntry &entry, const MaskBits &m
     if (entry.group == 't' && data.peek() == 0)
         data.skip(4);
     static const int shifts[3] = { 16, 8, 0 };
-    // The alpha is in place already, opaque or the mask's.
-    decodePlanes(data, pixels, pixelCount, shifts, 3, 0);
+    // The alpha is in place already, opaque or the mask's, or comes with the mask's bytes.
+    decodePlanes(data, pixels, pixelCount, shifts, 3, 0, alphas);
     return image;
 }
 

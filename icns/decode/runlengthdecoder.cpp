@@ -39,34 +39,48 @@ inline void copyRun(uchar *to, const uchar *from, quint32 count, quint32 step, c
     }
 }
 
+// The words' other bits come from what they hold (keep), or, where alphas are given,
+// from those: each its alpha in the top byte.
 template <int Planes, int S0, int S1, int S2, int S3>
 void weave(quint32 *out, quint32 count, quint32 keep, quint32 setBits, const uchar *values,
-    qsizetype planeBytes)
+    qsizetype planeBytes, const uchar *alphas)
 {
     const uchar *v0 = values;
     const uchar *v1 = values + planeBytes;
     const uchar *v2 = values + 2 * planeBytes;
     const uchar *v3 = values + 3 * planeBytes;
     for (quint32 i = 0; i < count; ++i) {
-        quint32 word = (out[i] & keep) | setBits | quint32(v0[i]) << S0 | quint32(v1[i]) << S1
-            | quint32(v2[i]) << S2;
+        quint32 word = (alphas ? quint32(alphas[i]) << 24 : out[i] & keep) | setBits
+            | quint32(v0[i]) << S0 | quint32(v1[i]) << S1 | quint32(v2[i]) << S2;
         if (Planes == 4)
             word |= quint32(v3[i]) << S3;
         out[i] = word;
     }
 }
 
+// Sets each word to its alpha, black: the words that the planes do not reach.
+void presetAlphas(quint32 *out, quint32 count, const uchar *alphas)
+{
+    for (quint32 i = 0; i < count; ++i)
+        out[i] = quint32(alphas[i]) << 24;
+}
+
 // Weaves count values of each plane, planeBytes apart, into the pixel words.
 void weaveWords(quint32 *out, quint32 count, quint32 keep, quint32 setBits, const uchar *values,
-    qsizetype planeBytes, const int *shifts, int planeCount)
+    qsizetype planeBytes, const int *shifts, int planeCount, const uchar *alphas)
 {
-    // The two layouts the pictures use get loops of their own, with the shifts known.
+    // The two layouts the pictures use get loops of their own, with the shifts known;
+    // the 24-bit one takes its alphas as it goes.
     if (planeCount == 3 && shifts[0] == 16 && shifts[1] == 8 && shifts[2] == 0) {
-        weave<3, 16, 8, 0, 0>(out, count, keep, setBits, values, planeBytes);
+        weave<3, 16, 8, 0, 0>(out, count, keep, setBits, values, planeBytes, alphas);
     } else if (planeCount == 4 && shifts[0] == 24 && shifts[1] == 16 && shifts[2] == 8
         && shifts[3] == 0) {
-        weave<4, 24, 16, 8, 0>(out, count, keep, setBits, values, planeBytes);
+        if (alphas)
+            presetAlphas(out, count, alphas);
+        weave<4, 24, 16, 8, 0>(out, count, keep, setBits, values, planeBytes, nullptr);
     } else {
+        if (alphas)
+            presetAlphas(out, count, alphas);
         for (quint32 i = 0; i < count; ++i) {
             quint32 word = (out[i] & keep) | setBits;
             for (int k = 0; k < planeCount; ++k)
@@ -115,7 +129,7 @@ qint64 planeValues(const uchar *data, qint64 size, qint64 used, uchar *values, q
 // woven into the pixel words, so that every word is written once. False, with the words untouched,
 // when some plane runs into the data's end; *used is where the last plane ends.
 bool decodeWholePlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
-    const int *shifts, int planeCount, quint32 setBits, qint64 *used)
+    const int *shifts, int planeCount, quint32 setBits, const uchar *alphas, qint64 *used)
 {
     uchar values[PlanesBytes + RowSlack];
     qint64 at = 0;
@@ -127,23 +141,26 @@ bool decodeWholePlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 
         keep &= ~(0xffu << shifts[k]);
     }
     *used = at;
-    weaveWords(pixels, pixelCount, keep, setBits, values, pixelCount, shifts, planeCount);
+    weaveWords(pixels, pixelCount, keep, setBits, values, pixelCount, shifts, planeCount, alphas);
     return true;
 }
 
 } // namespace
 
 qint64 decodeRunLengthPlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
-    const int *shifts, int planeCount, quint32 setBits, bool *complete)
+    const int *shifts, int planeCount, quint32 setBits, bool *complete, const uchar *alphas)
 {
     // Well-formed data, every plane whole, is decoded a plane at a time.
     qint64 whole = 0;
     if (planeCount >= 3 && planeCount <= 4 && qsizetype(pixelCount) * planeCount <= PlanesBytes
-        && decodeWholePlanes(data, size, pixels, pixelCount, shifts, planeCount, setBits, &whole)) {
+        && decodeWholePlanes(
+            data, size, pixels, pixelCount, shifts, planeCount, setBits, alphas, &whole)) {
         if (complete)
             *complete = true;
         return whole;
     }
+    if (alphas)
+        presetAlphas(pixels, pixelCount, alphas);
 
     // Otherwise plane by plane, each value stored straight into its byte of each
     // pixel word; runs are checked against the data's end once each, not per byte.

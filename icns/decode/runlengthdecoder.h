@@ -12,8 +12,11 @@
 // Decoding stops once every plane is complete or when the data ends before a run
 // header; a run cut short by the end of the data goes on with zero values, and words
 // that no run reached keep what they held. Returns the number of bytes consumed.
-// When complete is given, it tells whether every plane was filled.
+// When complete is given, it tells whether every plane was filled. Where alphas are
+// given, a byte for each pixel, the words hold nothing to keep before: each takes its
+// alpha as its top byte, and one that no run reaches is black under it.
 qint64 decodeRunLengthPlanes(const uchar *data, qint64 size, quint32 *pixels, quint32 pixelCount,
-    const int *shifts, int planeCount, quint32 setBits, bool *complete = nullptr);
+    const int *shifts, int planeCount, quint32 setBits, bool *complete = nullptr,
+    const uchar *alphas = nullptr);
 
 #endif
