@@ -20,6 +20,7 @@
 #include <QImageWriter>
 #include <QPluginLoader>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -34,11 +35,50 @@ const QVector<Command> &commands()
     return list;
 }
 
+namespace {
+
+QString &toolProgram()
+{
+    static QString program;
+    return program;
+}
+
+} // namespace
+
+void rememberToolProgram(const char *argv0)
+{
+    toolProgram() = argv0 ? QFile::decodeName(argv0) : QString();
+}
+
+QString toolFolder()
+{
+    const QString linked = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    if (!linked.isEmpty())
+        return linked;
+    QString program = toolProgram();
+    if (!program.isEmpty() && !program.contains(QLatin1Char('/')))
+        program = QStandardPaths::findExecutable(program);
+    return program.isEmpty() ? QString() : QFileInfo(program).canonicalPath();
+}
+
+QStringList toolPluginPaths()
+{
+    const QString own = toolPluginRoot();
+    if (!own.isEmpty())
+        return { own };
+    QStringList paths = QCoreApplication::libraryPaths();
+    const QString folder = toolFolder();
+    if (!folder.isEmpty() && !paths.contains(folder))
+        paths.append(folder);
+    return paths;
+}
+
 QString toolPluginRoot()
 {
-    // The tool's own folder, from the link the system keeps to the running program, as
-    // QCoreApplication finds it on Linux.
-    const QDir toolDir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    const QString folder = toolFolder();
+    if (folder.isEmpty())
+        return QString();
+    const QDir toolDir(folder);
     const QString candidates[] = {
         toolDir.absoluteFilePath(QStringLiteral("../plugins")),
         toolDir.absoluteFilePath(QStringLiteral("../" VORLIX_PLUGIN_INSTALL_DIR "/..")),
@@ -55,11 +95,7 @@ QImageIOPlugin *toolPlugin()
 {
     static QImageIOPlugin *const plugin = [] {
         const QString name = QStringLiteral("imageformats/" VORLIX_PLUGIN_FILE_NAME);
-        const QString own = toolPluginRoot();
-        // Qt's path, which looks for Qt's configuration, only where it is needed.
-        const QStringList roots
-            = own.isEmpty() ? QCoreApplication::libraryPaths() : QStringList(own);
-        for (const QString &root : roots) {
+        for (const QString &root : toolPluginPaths()) {
             const QString path = QDir(root).filePath(name);
             if (!QFileInfo::exists(path))
                 continue;
@@ -328,6 +364,11 @@ bool saveUnsynced(const QString &path, const QByteArray &bytes, bool *saved)
     const bool replaces = ::stat(name.constData(), &existing) == 0;
     if (replaces && ::access(name.constData(), W_OK) != 0)
         return fail(openError(path, systemError(errno)));
+    // The unnamed file is given a name through the link the system keeps to it under
+    // /proc; without /proc (some chroots and sandboxes), saveFile() writes the file.
+    static const bool linksUnnamed = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linksUnnamed)
+        return false;
     // Until it has the permissions of the file it replaces, only its owner reads it.
     const int fd = ::open(QFile::encodeName(target.absolutePath()).constData(),
         O_TMPFILE | O_WRONLY | O_CLOEXEC, replaces ? 0600 : 0666);
@@ -345,25 +386,41 @@ bool saveUnsynced(const QString &path, const QByteArray &bytes, bool *saved)
             return failClosing(systemError(errno));
         done += qMax<ssize_t>(n, 0);
     }
-    if (replaces && ::fchmod(fd, existing.st_mode & 07777) != 0)
+    // The permission bits only, as QSaveFile keeps them: no set-user-ID, set-group-ID
+    // or sticky bit passes to new contents.
+    if (replaces && ::fchmod(fd, existing.st_mode & 0777) != 0)
         return failClosing(systemError(errno));
-    // The name it is linked under is the target's with the process and a count added:
-    // unique unless a file of that name is left from an earlier process, which the
-    // next count passes by. (Qt's random names cost more than a small picture: the
-    // generator is seeded from the processor's slow random source.)
     const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(fd);
+    const auto linkTo = [&](const QByteArray &to) {
+        return ::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW)
+            == 0;
+    };
+    // A new file takes its name at once (a link never replaces a file: one made there
+    // meanwhile is replaced by the rename below, as it would have been a moment later).
+    if (!replaces && linkTo(name)) {
+        ::close(fd);
+        *saved = true;
+        return true;
+    }
+    if (!replaces && errno != EEXIST)
+        return failClosing(systemError(errno));
+    // Else it is linked under a short name of its own in the target's folder, from the
+    // process and a count, whatever the length of the target's name: unique unless a
+    // file of that name is left from an earlier process, which the next count passes
+    // by. (Qt's random names cost more than a small picture: the generator is seeded
+    // from the processor's slow random source.) The rename puts it over the target.
     static int count = 0;
+    const QByteArray folder = QFile::encodeName(target.absolutePath()) + '/';
     QByteArray named;
-    int linked = -1;
-    for (int attempt = 0; linked != 0 && attempt < 16; ++attempt) {
-        named = name + '.' + QByteArray::number(qint64(::getpid())) + '-'
+    bool linked = false;
+    for (int attempt = 0; !linked && attempt < 16; ++attempt) {
+        named = folder + ".vorlix-" + QByteArray::number(qint64(::getpid())) + '-'
             + QByteArray::number(++count);
-        linked = ::linkat(
-            AT_FDCWD, unnamed.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno != EEXIST)
+        linked = linkTo(named);
+        if (!linked && errno != EEXIST)
             break;
     }
-    if (linked != 0)
+    if (!linked)
         return failClosing(systemError(errno));
     if (::rename(named.constData(), name.constData()) != 0) {
         const int code = errno;

@@ -49,6 +49,18 @@ extern const Command thumbnailCommand;
 
 // What the commands share: parsing, messages, and care not to overwrite files.
 
+// Remembers how the tool was started (argv[0]), for toolFolder() where the system
+// keeps no link to the running program.
+void rememberToolProgram(const char *argv0);
+
+// The folder of the running tool: from the link the system keeps to the running
+// program (/proc/self/exe), else from argv[0], on PATH where it names no folder, as
+// QCoreApplication::applicationDirPath() finds it.
+QString toolFolder();
+
+// The folders toolPlugin() looks in for imageformats/ with the plugin, in that order.
+QStringList toolPluginPaths();
+
 // The root of the tool's own plugin folders (the one that holds imageformats/ with
 // the plugin): run from the build, <build>/plugins beside the tool's folder; installed
 // under a prefix, that prefix's Qt plugin folder. Empty when neither holds the plugin.
@@ -56,10 +68,11 @@ extern const Command thumbnailCommand;
 QString toolPluginRoot();
 
 // The tool's plugin, loaded from its file in toolPluginRoot(), else in the first folder
-// of Qt's plugin path (QT_PLUGIN_PATH, then Qt's folder) that has it, which is looked at
-// only then. The commands that read icon files through the handler it makes, rather
-// than through Qt's image reader, spare the reader's loading of every plugin of Qt's
-// image formats folder to list their formats. Null when the plugin does not load.
+// of Qt's plugin path (QT_PLUGIN_PATH, then Qt's folder, then the tool's own folder, as
+// an application has it) that has it, which is looked at only then. The commands that read icon
+// files through the handler it makes, rather than through Qt's image reader, spare the reader's
+// loading of every plugin of Qt's image formats folder to list their formats. Null when the plugin
+// does not load.
 QImageIOPlugin *toolPlugin();
 
 // Makes the QCoreApplication, once, for a command that runs without one until it reads

@@ -132,6 +132,7 @@ int main(int argc, char **argv)
     // application, made only for the commands that need one (below), sets them all.
     setlocale(LC_CTYPE, "");
     setlocale(LC_MESSAGES, "");
+    rememberToolProgram(argc > 0 ? argv[0] : nullptr);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

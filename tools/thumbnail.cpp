@@ -100,7 +100,7 @@ int thumbnail(const QStringList &arguments)
     QImageIOPlugin *plugin = toolPlugin();
     if (!plugin) {
         Console::error(QStringLiteral("vorlix: Qt has no plugin for icns files here (searched: %1)")
-                           .arg(QCoreApplication::libraryPaths().join(QStringLiteral(", "))));
+                           .arg(toolPluginPaths().join(QStringLiteral(", "))));
         return SomeFileFailed;
     }
 

@@ -27,6 +27,44 @@ private slots:
         QVERIFY2(!libraries.out.contains("libopenjp2"), qPrintable(libraries.out));
     }
 
+    // The commands that load the tool's own plugin themselves find it where an
+    // application would: without /proc (a chroot or a sandbox), from how the tool was
+    // started; and in the tool's own folder, which is on an application's plugin path.
+    void findsItsPlugin()
+    {
+        const QStringList withoutProc { "-m", "sh", "-c", "umount -l /proc && exec \"$0\" \"$@\"" };
+        const Run probe = runProgram("unshare", withoutProc + QStringList { "true" });
+        const QString out = freshFolder("plugin-found");
+        const QString thumbnail = QDir(out).filePath("thumbnail.png");
+        if (probe.status == QProcess::NormalExit && probe.code == 0) {
+            Run run = runProgram("unshare",
+                withoutProc
+                    + QStringList { VORLIX_TOOL, "extract", "-o", out, fixture("icon.icns") });
+            EXPECT_EXIT(run, 0);
+            QCOMPARE(filesIn(out), QStringList({ "icon-ic07-128x128.png", "icon-ic11-32x32.png" }));
+            run = runProgram("unshare",
+                withoutProc
+                    + QStringList { VORLIX_TOOL, "thumbnail", fixture("icon.icns"), thumbnail });
+            EXPECT_EXIT(run, 0);
+            QCOMPARE(QImage(thumbnail).size(), QSize(128, 128));
+        } else {
+            qInfo("no private mount namespace here (unshare -m needs root): /proc stays");
+        }
+
+        const QString bin = freshFolder("plugin-beside");
+        QVERIFY(QDir().mkpath(bin + "/imageformats"));
+        QVERIFY(QFile::copy(VORLIX_TOOL, bin + "/vorlix"));
+        QVERIFY(QFile::setPermissions(bin + "/vorlix", QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::copy(QStringLiteral(VORLIX_PLUGIN_ROOT "/imageformats/" VORLIX_PLUGIN_FILE_NAME),
+                bin + "/imageformats/" VORLIX_PLUGIN_FILE_NAME));
+        QFile::remove(thumbnail);
+        const Run run
+            = runProgram(bin + "/vorlix", { "thumbnail", fixture("icon.icns"), thumbnail });
+        EXPECT_EXIT(run, 0);
+        QCOMPARE(QImage(thumbnail).size(), QSize(128, 128));
+    }
+
     // Qt still logs while it unloads plugins, after the tool is done: those messages
     // go out through Qt's own handler again, and the tool ends normally.
     void messagesAfterTheRun()

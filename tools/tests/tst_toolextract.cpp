@@ -10,11 +10,12 @@
 
 namespace {
 
-// The permission bits of a file, 0 when it is missing.
+// The mode bits of a file (permissions, set-user-ID, set-group-ID, sticky), 0 when it
+// is missing.
 mode_t modeOf(const QString &path)
 {
     struct stat facts = {};
-    return ::stat(QFile::encodeName(path).constData(), &facts) == 0 ? facts.st_mode & 0777 : 0;
+    return ::stat(QFile::encodeName(path).constData(), &facts) == 0 ? facts.st_mode & 07777 : 0;
 }
 
 } // namespace
@@ -177,7 +178,8 @@ private slots:
         const QString link = QDir(out).filePath("icon-ic11-32x32.png");
         const QString linked = QDir(otherFolder).filePath("linked.png");
         QVERIFY(writeFile(kept, "mine"));
-        QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+        // The permissions pass to the new contents; a set-user-ID bit does not.
+        QCOMPARE(::chmod(QFile::encodeName(kept).constData(), 04600), 0);
         QVERIFY(writeFile(linked, "mine too"));
         QVERIFY(QFile::link(linked, link));
 
@@ -198,6 +200,29 @@ private slots:
         QCOMPARE(filesIn(fresh).size(), 3);
         for (const QString &name : filesIn(fresh))
             QCOMPARE(modeOf(QDir(fresh).filePath(name)), mode_t(0666 & ~mask));
+    }
+
+    // Names up to the system's limit of 255 bytes are written, new or replaced: the
+    // file is never first named longer than its target.
+    void extractLongNames()
+    {
+        const QString out = freshFolder("long-names");
+        const QString from = freshFolder("long-source");
+        QVERIFY(QDir().mkpath(from));
+        // "-ic07-128x128.png" adds 17 bytes to the base name: 255 in all.
+        const QString base = QString(238, QLatin1Char('a'));
+        const QString source = QDir(from).filePath(base + QStringLiteral(".icns"));
+        QVERIFY(QFile::copy(fixture("icon.icns"), source));
+        for (const char *force : { "", "--force" }) {
+            QStringList arguments { "extract", "-o", out, source };
+            if (*force)
+                arguments.insert(1, force);
+            const Run run = vorlix(arguments);
+            EXPECT_EXIT(run, 0);
+            QCOMPARE(filesIn(out),
+                QStringList({ base + "-ic07-128x128.png", base + "-ic11-32x32.png" }));
+        }
+        QCOMPARE(QImage(QDir(out).filePath(base + "-ic07-128x128.png")).size(), QSize(128, 128));
     }
 
     // Two sources with the same base name must not overwrite each other in one run,
