@@ -372,7 +372,9 @@ bool saveUnsynced(const QString &path, const QByteArray &bytes, bool *saved)
     // Until it has the permissions of the file it replaces, only its owner reads it.
     const int fd = ::open(QFile::encodeName(target.absolutePath()).constData(),
         O_TMPFILE | O_WRONLY | O_CLOEXEC, replaces ? 0600 : 0666);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+    // A file system without unnamed files says EOPNOTSUPP; a kernel that does not know
+    // the flag, EISDIR or EINVAL. saveFile() writes the file then.
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
         return false;
     if (fd < 0)
         return fail(openError(path, systemError(errno)));
