@@ -24,7 +24,8 @@ bool moveDeviceTo(QIODevice *device, qint64 position)
 DeviceWindow::DeviceWindow(QIODevice *source, qint64 offset, qint64 length)
     : m_source(source)
     , m_offset(offset)
-    , m_length(qBound<qint64>(0, length, source->size() - offset))
+    // A window that begins past the end of the source holds nothing.
+    , m_length(qBound<qint64>(0, length, qMax<qint64>(0, source->size() - offset)))
 {
     // Qt's decoders ask for what they need; the source buffers on its own.
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);

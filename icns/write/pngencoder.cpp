@@ -77,6 +77,8 @@ void appendChunk(QByteArray *png, const char *type, const QByteArray &data)
 // thread library (and so ThreadSanitizer) sees.
 void forEachIndex(int count, int threads, const std::function<void(int)> &job)
 {
+    if (count <= 0)
+        return;
     const int workers = qBound(1, threads, count);
     std::atomic<int> next(0);
     auto work = [&]() {
