@@ -53,9 +53,11 @@ fi
 if $all; then
     for qt in 5 6; do
         echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer, Qt $qt"
+        # A debug build, so that the assertions of Qt's inline code (qBound's order of
+        # its bounds, container indexes) are checked too.
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             run_suite "build-asan-qt$qt" -DQT_MAJOR_VERSION=$qt -DVORLIX_SANITIZE=address,undefined \
-            -DVORLIX_BUILD_BENCHMARKS=OFF
+            -DVORLIX_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
 
         echo "== concurrent readers and the encoder's threads under ThreadSanitizer, Qt $qt"
         # Qt itself is not instrumented; tests/tsan.supp lists, with reasons, the

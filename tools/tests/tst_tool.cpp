@@ -35,8 +35,16 @@ private slots:
         const QStringList withoutProc { "-m", "sh", "-c", "umount -l /proc && exec \"$0\" \"$@\"" };
         const Run probe = runProgram("unshare", withoutProc + QStringList { "true" });
         const QString out = freshFolder("plugin-found");
+        QVERIFY(QDir().mkpath(out));
         const QString thumbnail = QDir(out).filePath("thumbnail.png");
-        if (probe.status == QProcess::NormalExit && probe.code == 0) {
+#ifdef VORLIX_SANITIZED
+        // The sanitizers' runtime finds its options, and the threads LeakSanitizer stops,
+        // under /proc: a sanitizer build cannot run without it.
+        const bool runsWithoutProc = false;
+#else
+        const bool runsWithoutProc = true;
+#endif
+        if (runsWithoutProc && probe.status == QProcess::NormalExit && probe.code == 0) {
             Run run = runProgram("unshare",
                 withoutProc
                     + QStringList { VORLIX_TOOL, "extract", "-o", out, fixture("icon.icns") });
@@ -48,7 +56,8 @@ private slots:
             EXPECT_EXIT(run, 0);
             QCOMPARE(QImage(thumbnail).size(), QSize(128, 128));
         } else {
-            qInfo("no private mount namespace here (unshare -m needs root): /proc stays");
+            qInfo("/proc stays: no private mount namespace here (unshare -m needs root), or a "
+                  "sanitizer build");
         }
 
         const QString bin = freshFolder("plugin-beside");
