@@ -140,17 +140,33 @@ private Q_SLOTS:
 
     // With the strongest level on every trial, the stream kept is no larger than any
     // trial at that level, nor than the default one.
+    void smallest_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("opaque, 96 x 80") << int(Kind::Opaque) << QSize(96, 80);
+        QTest::newRow("every alpha, 700 x 600") << int(Kind::EveryAlpha) << QSize(700, 600);
+        QTest::newRow("opaque, 700 x 600") << int(Kind::Opaque) << QSize(700, 600);
+        QTest::newRow("grey, 700 x 600") << int(Kind::Grey) << QSize(700, 600);
+        QTest::newRow("few colours, 700 x 600") << int(Kind::FewColours) << QSize(700, 600);
+    }
+
+    // The strongest effort is never larger than the default one, nor than any trial.
     void smallest()
     {
-        const PngPicture given = input(picture(Kind::Opaque, 96, 80), QColorSpace(), false);
+        QFETCH(int, kind);
+        QFETCH(QSize, size);
+        const PngPicture given
+            = input(picture(Kind(kind), size.width(), size.height()), QColorSpace(), false);
         PngEncoderOptions options;
         options.smallest = true;
         const QByteArray chosen = encodePngs({ given }, options).first();
         COMPARE_PIXELS(decoded(chosen), given.image);
         QVERIFY(chosen.size() <= encodePngs({ given }).first().size());
-        for (int f = 0; f < PngFilterChoiceCount; ++f)
-            QVERIFY(chosen.size()
-                <= encodePngTrial(given, PngLayout::Rgb, PngFilterChoice(f), options).size());
+        for (const PngLayout layout : pngLayouts(given))
+            for (int f = 0; f < PngFilterChoiceCount; ++f)
+                QVERIFY(chosen.size()
+                    <= encodePngTrial(given, layout, PngFilterChoice(f), options).size());
     }
 
     // The bytes depend on the pictures alone: one thread or many, with the pictures

@@ -591,7 +591,11 @@ QByteArray encodePngQuickly(const PngPicture &picture, PngLayout layout)
     return data.isEmpty() ? QByteArray() : pngStream(picture, layout, facts.palette, data);
 }
 
-QVector<QByteArray> encodePngs(
+namespace {
+
+// One pass of the encoder: the fast ranking, then the strong level on the best trials;
+// or, with options.smallest, the strongest level on every trial.
+QVector<QByteArray> encodeOnce(
     const QVector<PngPicture> &pictures, const PngEncoderOptions &options)
 {
     const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
@@ -750,6 +754,27 @@ QVector<QByteArray> encodePngs(
         streams[p] = pngStream(
             pictures.at(p), job.layouts.at(chosen->layout).layout, job.facts.palette, chosen->data);
     }
+    return streams;
+}
+
+} // namespace
+
+QVector<QByteArray> encodePngs(
+    const QVector<PngPicture> &pictures, const PngEncoderOptions &options)
+{
+    QVector<QByteArray> streams = encodeOnce(pictures, options);
+    if (!options.smallest)
+        return streams;
+    // The strongest level on every trial nearly always wins, but not on every picture:
+    // the default pass compresses other trials, in pieces, at another level. More time
+    // must never give more bytes, so the smaller of the two is kept.
+    PngEncoderOptions plain = options;
+    plain.smallest = false;
+    const QVector<QByteArray> other = encodeOnce(pictures, plain);
+    for (int i = 0; i < streams.size(); ++i)
+        if (!other.at(i).isEmpty()
+            && (streams.at(i).isEmpty() || other.at(i).size() < streams.at(i).size()))
+            streams[i] = other.at(i);
     return streams;
 }
 

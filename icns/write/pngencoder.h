@@ -31,7 +31,8 @@ struct PngPicture
 
 struct PngEncoderOptions
 {
-    // Every trial at the strongest level, not only the best of the fast ranking.
+    // Every trial at the strongest level, not only the best of the fast ranking; the
+    // default's stream where that is smaller still.
     bool smallest = false;
     int threads = 0; // 0: one for each core
 };
