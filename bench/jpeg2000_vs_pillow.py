@@ -14,25 +14,20 @@ Pillow is run as a black box: only its public Image.open and load."""
 
 import io
 import os
-import struct
 import subprocess
 import sys
 import time
 
 from PIL import Image
 
+from icnsslots import icns_blocks
+
 
 def streams(data):
     """The JPEG 2000 payloads of an ICNS file, by type code, in file order."""
-    position = 8
-    while position + 8 <= len(data):
-        code, length = struct.unpack('>4sI', data[position:position + 8])
-        if length < 8:
-            break
-        payload = data[position + 8:position + length]
+    for code, payload in icns_blocks(data):
         if payload.startswith(b'\0\0\0\x0cjP  \r\n\x87\n') or payload.startswith(b'\xff\x4f\xff\x51'):
-            yield code.decode('latin-1'), payload
-        position += length
+            yield code, payload
 
 
 def pillow_median(payload, rounds):

@@ -28,7 +28,7 @@ import time
 
 from PIL import Image, ImageDraw
 
-from icnsslots import png_slots
+from icnsslots import png_slots, take_option
 
 
 def logo():
@@ -80,16 +80,8 @@ def main():
     args = sys.argv[1:]
     one_core = '--one-core' in args
     args = [a for a in args if a != '--one-core']
-    png2icons = None
-    if '--png2icons' in args:
-        at = args.index('--png2icons')
-        png2icons = args[at + 1]
-        del args[at:at + 2]
-    baseline = None
-    if '--baseline' in args:
-        at = args.index('--baseline')
-        baseline = args[at + 1]
-        del args[at:at + 2]
+    png2icons = take_option(args, '--png2icons')
+    baseline = take_option(args, '--baseline')
     if not args:
         sys.exit(__doc__)
     tool = args[0]

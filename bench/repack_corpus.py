@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from icnsslots import png_slots
+from icnsslots import png_slots, take_option
 
 
 def packed(tool, source, out):
@@ -27,11 +27,7 @@ def packed(tool, source, out):
 
 def main():
     args = sys.argv[1:]
-    baseline = None
-    if '--baseline' in args:
-        at = args.index('--baseline')
-        baseline = args[at + 1]
-        del args[at:at + 2]
+    baseline = take_option(args, '--baseline')
     if not args:
         sys.exit(__doc__)
     tool = args[0]
