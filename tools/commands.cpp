@@ -337,28 +337,29 @@ bool saveFile(const QString &path, const std::function<QString(QIODevice *)> &wr
 
 namespace {
 
+// What became of a file written without the sync: saved; failed, with the reason said;
+// or left to saveFile(), where the system has no unnamed files to write it with.
+enum class Unsynced { Saved, Failed, NotPossible };
+
 // What saveFile() does, without the sync, and as QSaveFile does it on Linux: the bytes
 // go into an unnamed file of the folder (O_TMPFILE), which vanishes if the tool is
-// stopped on the way; once whole, it is linked under a name of its own beside the
-// target and renamed over it. A link is
-// followed to the file it names, which is replaced, and a file replaced keeps its
-// permissions, as QSaveFile does. False with saved unset where the file system has no
-// unnamed files: then saveFile() writes it.
-bool saveUnsynced(const QString &path, const QByteArray &bytes, bool *saved)
+// stopped on the way; once whole, it takes the target's name. A link is followed to
+// the file it names, which is replaced, and a file replaced keeps its permissions, as
+// QSaveFile does.
+Unsynced saveUnsynced(const QString &path, const QByteArray &bytes)
 {
-    *saved = false;
     const Console::FileScope scope(path);
     QFileInfo target(path);
     if (target.isDir()) {
         fileError(path, QLatin1String(folderInTheWay));
-        return true;
+        return Unsynced::Failed;
     }
     for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
         target.setFile(target.symLinkTarget());
     const QByteArray name = QFile::encodeName(target.isSymLink() ? path : target.filePath());
     const auto fail = [&](const QString &why) {
         fileError(path, QStringLiteral("not written: ") + why);
-        return true;
+        return Unsynced::Failed;
     };
     struct stat existing = {};
     const bool replaces = ::stat(name.constData(), &existing) == 0;
@@ -368,14 +369,14 @@ bool saveUnsynced(const QString &path, const QByteArray &bytes, bool *saved)
     // /proc; without /proc (some chroots and sandboxes), saveFile() writes the file.
     static const bool linksUnnamed = ::access("/proc/self/fd", X_OK) == 0;
     if (!linksUnnamed)
-        return false;
+        return Unsynced::NotPossible;
     // Until it has the permissions of the file it replaces, only its owner reads it.
     const int fd = ::open(QFile::encodeName(target.absolutePath()).constData(),
         O_TMPFILE | O_WRONLY | O_CLOEXEC, replaces ? 0600 : 0666);
     // A file system without unnamed files says EOPNOTSUPP; a kernel that does not know
     // the flag, EISDIR or EINVAL. saveFile() writes the file then.
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        return false;
+        return Unsynced::NotPossible;
     if (fd < 0)
         return fail(openError(path, systemError(errno)));
     const auto failClosing = [&](const QString &why) {
@@ -401,8 +402,7 @@ bool saveUnsynced(const QString &path, const QByteArray &bytes, bool *saved)
     // meanwhile is replaced by the rename below, as it would have been a moment later).
     if (!replaces && linkTo(name)) {
         ::close(fd);
-        *saved = true;
-        return true;
+        return Unsynced::Saved;
     }
     if (!replaces && errno != EEXIST)
         return failClosing(systemError(errno));
@@ -430,17 +430,18 @@ bool saveUnsynced(const QString &path, const QByteArray &bytes, bool *saved)
         return failClosing(systemError(code));
     }
     ::close(fd);
-    *saved = true;
-    return true;
+    return Unsynced::Saved;
 }
 
 } // namespace
 
 bool saveBytes(const QString &path, const QByteArray &bytes, Sync sync)
 {
-    bool saved = false;
-    if (sync == Sync::NotNeeded && saveUnsynced(path, bytes, &saved))
-        return saved;
+    if (sync == Sync::NotNeeded) {
+        const Unsynced unsynced = saveUnsynced(path, bytes);
+        if (unsynced != Unsynced::NotPossible)
+            return unsynced == Unsynced::Saved;
+    }
     return saveFile(path, [&](QIODevice *device) {
         return writeAll(device, bytes) ? QString() : device->errorString();
     });
