@@ -303,15 +303,6 @@ QImage decodeJpeg2000(const QByteArray &data, const Jpeg2000Header &header, qint
     return result;
 }
 
-QImage decodeJpeg2000(
-    const QByteArray &data, qint64 maxBytes, bool *tooLarge, int threads, int reduction)
-{
-    Jpeg2000Decoding how;
-    how.threads = threads;
-    how.reduction = reduction;
-    return decodeJpeg2000(data, readJpeg2000Header(data), maxBytes, how, tooLarge);
-}
-
 #else
 
 QImage decodeJpeg2000(
@@ -322,11 +313,13 @@ QImage decodeJpeg2000(
     return QImage();
 }
 
-QImage decodeJpeg2000(const QByteArray &, qint64, bool *tooLarge, int, int)
-{
-    if (tooLarge)
-        *tooLarge = false;
-    return QImage();
-}
-
 #endif
+
+QImage decodeJpeg2000(
+    const QByteArray &data, qint64 maxBytes, bool *tooLarge, int threads, int reduction)
+{
+    Jpeg2000Decoding how;
+    how.threads = threads;
+    how.reduction = reduction;
+    return decodeJpeg2000(data, readJpeg2000Header(data), maxBytes, how, tooLarge);
+}
